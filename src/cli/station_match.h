@@ -1,0 +1,17 @@
+#pragma once
+// Finding the one station a person means by a name, pinyin, abbreviation,
+// three-letter code or telecode.
+#include <string>
+#include <vector>
+
+#include "stations/station_directory.h"
+
+namespace quillet::cli {
+
+// The station whose name or telecode the query is exactly; otherwise every
+// station whose pinyin, abbreviation, code or telecode it is, letters
+// compared without case, in table order ("bjp" is both 白鸡坡's code and
+// 北京's telecode).
+std::vector<const StationRecord*> MatchStations(const StationDirectory& directory, const std::string& query);
+
+}  // namespace quillet::cli
