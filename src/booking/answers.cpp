@@ -9,6 +9,7 @@
 
 #include "booking/texts.h"
 #include "booking/train_list.h"
+#include "util/bounded_text.h"
 #include "util/codepage.h"
 #include "util/regex_matcher.h"
 #include "util/text.h"
@@ -37,7 +38,7 @@ AnswerVerdict NoValidAnswer() { return {AnswerKind::kNoValidAnswer, {}}; }
 // `reasonMarker`, and no valid answer when there is none.
 AnswerVerdict AcceptedOrReason(std::string_view answer, std::string_view successMarker, std::string_view reasonMarker) {
   if (Contains(answer, successMarker)) return Accepted();
-  std::string reason = TextBetween(answer, reasonMarker, kQuote);
+  std::string reason = BoundedText(TextBetween(answer, reasonMarker, kQuote));
   if (reason.empty()) return NoValidAnswer();
   return RefusalFor(std::move(reason));
 }
@@ -51,6 +52,7 @@ constexpr char kPassengerPattern[] =
 }  // namespace
 
 AnswerVerdict RefusalFor(std::string reason) {
+  reason = BoundedText(reason);
   AnswerKind kind = AnswerKind::kRefused;
   if (reason == texts::NotSignedIn()) {
     kind = AnswerKind::kNotSignedIn;
@@ -62,7 +64,9 @@ AnswerVerdict RefusalFor(std::string reason) {
   return {kind, std::move(reason)};
 }
 
-std::string ServiceMessage(std::string_view answer) { return TextBetween(answer, kMessagesMarker, kQuote); }
+std::string ServiceMessage(std::string_view answer) {
+  return BoundedText(TextBetween(answer, kMessagesMarker, kQuote));
+}
 
 bool AsksToTryLater(std::string_view answer) { return Contains(answer, texts::TryLaterMarker()); }
 
@@ -112,7 +116,9 @@ std::optional<int> PassportResultCode(std::string_view answer) {
 
 }  // namespace
 
-std::string PassportMessage(std::string_view answer) { return TextBetween(answer, "result_message\":\"", kQuote); }
+std::string PassportMessage(std::string_view answer) {
+  return BoundedText(TextBetween(answer, "result_message\":\"", kQuote));
+}
 
 AnswerVerdict PassportVerdict(bool accepted, std::string_view answer) {
   if (accepted) return Accepted();

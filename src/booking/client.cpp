@@ -326,15 +326,52 @@ QrStateResult BookingClient::CheckQrCode(const std::string& uuid, std::stop_toke
   return result;
 }
 
+namespace {
+
+// The last steps of a QR sign-in only read or hand over what the confirmed
+// code made; a try whose answer never came (or came garbled) is repeated.
+constexpr int kQrFinishTries = 3;
+constexpr std::chrono::milliseconds kQrFinishRetryWait{300};
+
+bool WorthAnotherTry(const ServiceResult& result) {
+  return result.kind == ServiceResultKind::kTransportFailure || result.kind == ServiceResultKind::kNoValidAnswer;
+}
+
+}  // namespace
+
 ServiceResult BookingClient::FinishQrSignIn(std::stop_token stop) {
-  Exchanged answer = ExchangeText(paths::kPassportToken, kPost, "appid=otn", headers_.xhr, stop);
-  NewAppToken appToken = ReadNewAppToken(answer.text);
-  if (!appToken.verdict.Accepted()) return JudgedWithReason(answer.outcome, stop, std::move(appToken.verdict));
-  answer = ExchangeText(paths::kAuthClient, kPost, ConcatTexts(std::string_view("tk="), UrlEncode(appToken.token)),
-                        headers_.xhr, stop);
-  const bool accepted = AuthClientAccepted(answer.text);
-  SetLastResponse(answer.text);
-  return JudgedWithReason(answer.outcome, stop, PassportVerdict(accepted, answer.text));
+  const auto tried = [&stop](const auto& once) {
+    ServiceResult result = once();
+    for (int tries = 1; tries < kQrFinishTries && WorthAnotherTry(result); ++tries) {
+      if (!WaitUnlessStopped(stop, kQrFinishRetryWait)) break;
+      result = once();
+    }
+    return result;
+  };
+  std::string token;
+  ServiceResult handed = tried([&] {
+    const Exchanged answer = ExchangeText(paths::kPassportToken, kPost, "appid=otn", headers_.xhr, stop);
+    NewAppToken appToken = ReadNewAppToken(answer.text);
+    token = std::move(appToken.token);
+    return JudgedWithReason(answer.outcome, stop, std::move(appToken.verdict));
+  });
+  if (!handed.Done()) return handed;
+  bool answerLost = false;
+  ServiceResult signedIn = tried([&] {
+    const Exchanged answer = ExchangeText(paths::kAuthClient, kPost,
+                                          ConcatTexts(std::string_view("tk="), UrlEncode(token)), headers_.xhr, stop);
+    const bool accepted = AuthClientAccepted(answer.text);
+    SetLastResponse(answer.text);
+    ServiceResult result = JudgedWithReason(answer.outcome, stop, PassportVerdict(accepted, answer.text));
+    answerLost = answerLost || WorthAnotherTry(result);
+    return result;
+  });
+  // A hand-over whose answer was lost may have signed the session in, and a
+  // second one of the same token is then refused: the session check tells.
+  if (!signedIn.Done() && answerLost && signedIn.kind != ServiceResultKind::kStopped && CheckUser(stop).Done()) {
+    return JudgedWithReason(ExchangeOutcome::kOk, stop, AnswerVerdict{AnswerKind::kAccepted, {}});
+  }
+  return signedIn;
 }
 
 ServiceResult BookingClient::CheckUser(std::stop_token stop) {

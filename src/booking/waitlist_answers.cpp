@@ -1,6 +1,7 @@
 #include "booking/waitlist_answers.h"
 
 #include "booking/answers.h"
+#include "util/bounded_text.h"
 #include "util/text.h"
 
 namespace quillet {
@@ -56,7 +57,7 @@ WaitlistChancesReading ReadWaitlistChances(std::string_view answer) {
     chance.train = TextBetween(item, "station_train_code\":\"", kQuote);
     chance.seatType = TextBetween(item, "seat_type_code\":\"", kQuote);
     chance.level = LevelOf(TextBetween(item, "level\":\"", kQuote));
-    chance.info = TextBetween(item, "info\":\"", kQuote);
+    chance.info = BoundedText(TextBetween(item, "info\":\"", kQuote));
     if (!chance.train.empty()) reading.chances.push_back(std::move(chance));
   }
   return reading;

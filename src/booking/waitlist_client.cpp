@@ -92,7 +92,10 @@ ServiceResult BookingClient::SubmitWaitlist(const std::vector<WaitlistPick>& pic
 ServiceResult BookingClient::ConfirmWaitlist(const std::vector<WaitlistMember>& party, const std::string& deadline,
                                              std::stop_token stop) {
   const std::string body = "passengers=" + WaitlistPartyText(party) + "&jzParam=" + UrlEncode(deadline) + "&_json_att=";
-  const Exchanged answer = ExchangeText(service_paths::kWaitlistConfirm, kPost, body, headers_.xhr, stop);
+  // Places the order: like an order's confirmation it goes on a connection
+  // of its own, which libcurl never sends twice.
+  const Exchanged answer =
+      ExchangeText(service_paths::kWaitlistConfirm, kPost, body, headers_.xhr, stop, /*freshConnection=*/true);
   return Judged(answer.outcome, stop, ReadWaitlistConfirm(answer.text));
 }
 

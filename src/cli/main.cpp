@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -184,9 +185,7 @@ quillet::cli::QrSignInOutcome SignInByQr(Session& session, const StopRequests& s
       .creationAttempts = afterLapse ? 0 : 3,
       .creationRetryWait = std::chrono::seconds(10),
   };
-  quillet::cli::QrSignInOutcome outcome = quillet::cli::SignInWithQr(session, io);
-  if (!outcome.signedIn && !outcome.stopped) Fail(outcome.error);
-  return outcome;
+  return quillet::cli::SignInWithQr(session, io);
 }
 
 // After a stop, the workers end on their own: an order chain past its
@@ -231,6 +230,8 @@ struct AccountRun {
   std::unique_ptr<quillet::fleet::FleetMember> member;  // in a fleet
   // A fleet's member that does not hold the account: the passengers its holder stored.
   std::optional<std::vector<quillet::PassengerRecord>> fleetPassengers;
+  // A new QR sign-in after a lapse, under way beside the other accounts.
+  std::future<quillet::cli::QrSignInOutcome> qrSignIn;
   bool ended = false;
 };
 
@@ -249,7 +250,7 @@ int SignInAccount(RunContext& context, AccountRun& account) {
         SignInByQr(*account.session, context.stops, *account.output, context.assembly.Notifiers(), context.pictures,
                    false, context.page);
     if (outcome.stopped) return StoppedWhile(context.stops, "during the sign-in");
-    if (!outcome.signedIn) return kExitFailure;
+    if (!outcome.signedIn) return Fail(outcome.error);
   } else {
     switch (SignIn(*account.session, account.plan.account, context.io, context.stops)) {
       case SignInEnd::kSignedIn:
@@ -427,8 +428,41 @@ int StopGrabbing(std::vector<std::unique_ptr<AccountRun>>& accounts, RunContext&
   return quillet::cli::ExitCodeOf(RunsOf(accounts), true);
 }
 
+// Whether an account other than `account` still grabs.
+bool OthersGoOn(const std::vector<std::unique_ptr<AccountRun>>& accounts, const AccountRun& account) {
+  return std::any_of(accounts.begin(), accounts.end(),
+                     [&account](const auto& other) { return other.get() != &account && !other->ended; });
+}
+
+// An account that cannot sign in again while others grab: its own wishes
+// end (said, with why), and the others go on. The exit code at the end
+// counts its wishes as not booked.
+int EndOneAccount(const StopRequests& stops, AccountRun& account, const char* reason, const std::string& why) {
+  if (!why.empty()) std::cerr << AccountPrefix(account) << why << "\n";
+  account.session->StopGrabbing();
+  WaitForWorkers(*account.session, stops);
+  account.output->Write(quillet::cli::StoppedEvent{reason});
+  account.ended = true;
+  return kGoOn;
+}
+
+// What a QR sign-in after a lapse ended with: kGoOn when signed in (or,
+// with other accounts still grabbing, when this one has ended on its own);
+// otherwise the run's exit code.
+int AfterQrSignIn(RunContext& context, std::vector<std::unique_ptr<AccountRun>>& accounts, AccountRun& account,
+                  const quillet::cli::QrSignInOutcome& outcome) {
+  if (outcome.signedIn) return kGoOn;
+  if (outcome.stopped) return StopGrabbing(accounts, context);
+  if (OthersGoOn(accounts, account)) return EndOneAccount(context.stops, account, N_("sign-in failed"), outcome.error);
+  Fail(outcome.error);
+  StopAll(accounts, context.stops);
+  context.output.Finish();
+  return kExitFailure;
+}
+
 // A lapsed session of one account: the workers wait for a new sign-in.
-// kGoOn once it is signed in again; otherwise the run's exit code.
+// kGoOn once it is signed in again (or, with other accounts still grabbing,
+// once this account has ended on its own); otherwise the run's exit code.
 int SignInAgain(RunContext& context, std::vector<std::unique_ptr<AccountRun>>& accounts, AccountRun& account) {
   const StopRequests& stops = context.stops;
   account.output->Finish();
@@ -437,15 +471,24 @@ int SignInAgain(RunContext& context, std::vector<std::unique_ptr<AccountRun>>& a
     // the notifiers reach them, and grabbing goes on by itself.
     std::cerr << AccountPrefix(account) << _("The service no longer knows the sign-in; scan the new QR code to go on.")
               << "\n";
-    const quillet::cli::QrSignInOutcome outcome = SignInByQr(
-        *account.session, stops, *account.output, context.assembly.Notifiers(), context.pictures, true, context.page);
-    if (outcome.signedIn) return kGoOn;
-    if (outcome.stopped) return StopGrabbing(accounts, context);
-    StopAll(accounts, stops);
-    context.output.Finish();
-    return kExitFailure;
+    const auto signIn = [&context, &account] {
+      return SignInByQr(*account.session, context.stops, *account.output, context.assembly.Notifiers(),
+                        context.pictures, true, context.page);
+    };
+    // Beside other accounts the code waits for its scan on its own thread,
+    // so that their lapses and orders do not wait for this one.
+    if (OthersGoOn(accounts, account)) {
+      account.qrSignIn = std::async(std::launch::async, signIn);
+      return kGoOn;
+    }
+    return AfterQrSignIn(context, accounts, account, signIn());
   }
   if (!context.interactive && !context.page) {
+    if (OthersGoOn(accounts, account)) {
+      return EndOneAccount(stops, account, N_("session lapsed"),
+                           _("the service no longer knows the sign-in (the session lapsed); without a terminal it "
+                             "cannot sign in again, so this account's wishes end"));
+    }
     StopAll(accounts, stops);
     account.output->Write(quillet::cli::StoppedEvent{N_("session lapsed")});
     context.output.Finish();
@@ -462,6 +505,7 @@ int SignInAgain(RunContext& context, std::vector<std::unique_ptr<AccountRun>>& a
     case SignInEnd::kSignedIn:
       return kGoOn;
     case SignInEnd::kFailed:
+      if (OthersGoOn(accounts, account)) return EndOneAccount(stops, account, N_("sign-in failed"), {});
       StopAll(accounts, stops);
       return kExitFailure;
     case SignInEnd::kStopped:
@@ -565,6 +609,13 @@ int SignInAndGrab(RunContext& context, std::vector<std::unique_ptr<AccountRun>>&
   while (!allEnded()) {
     for (auto& account : accounts) {
       if (account->ended) continue;
+      if (account->qrSignIn.valid() &&
+          account->qrSignIn.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        if (const int code = AfterQrSignIn(context, accounts, *account, account->qrSignIn.get()); code != kGoOn) {
+          return code;
+        }
+        if (account->ended) continue;
+      }
       std::optional<GrabRun::Wake> wake = account->run->WaitForChangeFor(wait);
       // In a fleet a wish may end elsewhere: every member ends once all have.
       if (!wake && account->member && account->member->AllDone()) wake = GrabRun::Wake::kAllEnded;

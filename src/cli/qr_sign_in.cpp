@@ -91,8 +91,13 @@ CodeEnd PollCode(Session& session, const QrCodeResult& code, CodeWatch& watch, Q
     case QrCodeState::kConfirmed: {
       const ServiceResult signedIn = session.FinishQrSignIn();
       if (signedIn.Done()) return CodeEnd::kSignedIn;
-      error = "the service did not accept the confirmed QR code: " + ServiceWords(signedIn.message, "no reason given");
-      return CodeEnd::kFailed;
+      if (signedIn.kind == ServiceResultKind::kStopped) return CodeEnd::kStopped;
+      // The code is used up; a new one keeps an unattended run going where
+      // ending it would give up every wish of the account.
+      io.prompts << before << "the service did not accept the confirmed QR code: "
+                 << ServiceWords(signedIn.message, "no reason given") << "; here is a new one\n"
+                 << std::flush;
+      return CodeEnd::kNewCode;
     }
   }
   return CodeEnd::kWaiting;

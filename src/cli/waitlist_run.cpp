@@ -40,6 +40,7 @@ void WaitlistRun::Prepare(BookingClient& client, const Plan& plan, std::vector<O
     keeper_ = std::make_unique<WaitlistKeeper>(client, *this,
                                                WaitlistWish{i, wishes[i], plan.wishes[i].waitlistDeadline}, pacing);
     wishes[i].endedElsewhere = keeper_->FilledToken();
+    wishes[i].submitGuard = keeper_.get();
   }
 }
 

@@ -364,8 +364,9 @@ struct GrabController::Impl {
 
   // The chain's settings for one wish: with a share, its confirmation is
   // told to the share first.
-  OrderChainSettings ChainSettingsFor(WorkShare* share, std::size_t wishIndex) const {
+  OrderChainSettings ChainSettingsFor(WorkShare* share, std::size_t wishIndex, const OrderWish& wish) const {
     OrderChainSettings settings = chainSettings;
+    settings.submitGuard = wish.submitGuard;
     if (share) {
       settings.beforeConfirm = [share, wishIndex](const GrabTask& task) { return share->Confirming(wishIndex, task); };
     }
@@ -463,7 +464,7 @@ struct GrabController::Impl {
             const std::stop_token seenSignal = share ? share->SeenElsewhereSignal(wishIndex) : std::stop_token();
             if (share) {
               if (const auto seen = share->NextSeenElsewhere(wishIndex, std::chrono::milliseconds(0), stop)) {
-                const SeenOrder fed = OrderSeen(stop, wishIndex, task, *seen, pacer, *share);
+                const SeenOrder fed = OrderSeen(stop, wishIndex, wish, task, *seen, pacer, *share);
                 if (fed == SeenOrder::kEnded) return;
                 lapsed = fed == SeenOrder::kLapsed;
                 closed = fed == SeenOrder::kClosed;
@@ -517,7 +518,7 @@ struct GrabController::Impl {
               return;
             }
             const OrderOutcome outcome =
-                RunOrderChain(client, task, ChainSettingsFor(share, wishIndex), stop, closingSource.get_token());
+                RunOrderChain(client, task, ChainSettingsFor(share, wishIndex, wish), stop, closingSource.get_token());
             if (share) share->AfterOrder(wishIndex, task, outcome);
             if (outcome.kind == OrderOutcomeKind::kStopped) return;
             if (outcome.kind == OrderOutcomeKind::kFailed || outcome.kind == OrderOutcomeKind::kSessionLapsed) {
@@ -557,7 +558,7 @@ struct GrabController::Impl {
       const auto seen = share->NextSeenElsewhere(wishIndex, pause, stop);
       if (stop.stop_requested()) return;
       if (!seen) continue;
-      const SeenOrder fed = OrderSeen(stop, wishIndex, task, *seen, pacer, *share);
+      const SeenOrder fed = OrderSeen(stop, wishIndex, wish, task, *seen, pacer, *share);
       if (fed == SeenOrder::kEnded) return;
       if (fed == SeenOrder::kLapsed) NoteLapse(round);
     }
@@ -567,8 +568,8 @@ struct GrabController::Impl {
 
   // Orders a seat that another process saw, as a pass orders one of its own
   // choices.
-  SeenOrder OrderSeen(const std::stop_token& stop, std::size_t wishIndex, GrabTask& task, const SeenSeat& seen,
-                      QueryPacer* pacer, WorkShare& share) {
+  SeenOrder OrderSeen(const std::stop_token& stop, std::size_t wishIndex, const OrderWish& wish, GrabTask& task,
+                      const SeenSeat& seen, QueryPacer* pacer, WorkShare& share) {
     if (stop.stop_requested()) return SeenOrder::kEnded;
     const OrderPermit permit = share.BeforeOrder(wishIndex);
     if (permit == OrderPermit::kNotNow) return SeenOrder::kGoOn;
@@ -578,7 +579,7 @@ struct GrabController::Impl {
       return SeenOrder::kEnded;
     }
     const OrderOutcome outcome =
-        RunOrderChain(client, task, ChainSettingsFor(&share, wishIndex), stop, closingSource.get_token());
+        RunOrderChain(client, task, ChainSettingsFor(&share, wishIndex, wish), stop, closingSource.get_token());
     share.AfterOrder(wishIndex, task, outcome);
     switch (outcome.kind) {
       case OrderOutcomeKind::kStopped:

@@ -2,6 +2,7 @@
 
 #include "booking/client.h"
 #include "grab/account_gate.h"
+#include "grab/submit_guard.h"
 #include "grab/texts.h"
 #include "util/wait.h"
 
@@ -15,6 +16,7 @@ const std::string kDwAll = "N";
 const std::string kStudentPurposeCodes = "0X00";
 const std::string kAdultPurposeCodes = "ADULT";
 constexpr int kOrderIdPolls = 3;
+constexpr int kOrderResultTries = 3;
 
 OrderOutcome Outcome(OrderOutcomeKind kind, OrderChainEnd end, const std::string& stepMessage = {},
                      std::optional<AnswerVerdict> refusal = {}) {
@@ -65,7 +67,7 @@ OrderOutcome Abandoned() { return Outcome(OrderOutcomeKind::kAbandoned, OrderCha
 // The steps of one order. `hasTurn` is set once the chain holds the
 // account's turn (see AccountGate).
 OrderOutcome RunSteps(BookingClient& client, GrabTask& task, const OrderChainSettings& settings,
-                      const std::stop_token& stop, const std::stop_token& closing, bool& hasTurn) {
+                      const std::stop_token& stop, const std::stop_token& closing, bool& hasTurn, bool& guardAsked) {
   using End = OrderChainEnd;
   // Up to and including GetQueueCount nothing is bought yet: a stop or a
   // close abandons the step in flight and ends the run.
@@ -101,6 +103,20 @@ OrderOutcome RunSteps(BookingClient& client, GrabTask& task, const OrderChainSet
   if (early.stop_requested()) return stopped();
   if (SaysNotSignedIn(user)) return lapsed(End::kCheckUser);
   if (!user.Done()) return failed(End::kCheckUser);
+
+  if (settings.submitGuard != nullptr) {
+    guardAsked = true;
+    switch (settings.submitGuard->BeforeSubmit(early)) {
+      case SubmitPermit::kGo:
+        break;
+      case SubmitPermit::kBookedElsewhere:
+        return stopped();
+      case SubmitPermit::kNotNow:
+        if (early.stop_requested()) return stopped();
+        return failed(End::kSubmitOrder, grab_texts::WaitlistNotCancelled());
+    }
+    if (early.stop_requested()) return stopped();
+  }
 
   const std::string& purposeCodes = task.ticketType == "3" ? kStudentPurposeCodes : kAdultPurposeCodes;
   const ServiceResult submitted =
@@ -174,7 +190,15 @@ OrderOutcome RunSteps(BookingClient& client, GrabTask& task, const OrderChainSet
   }
   if (gate != nullptr) gate->NoteOrderId(task.orderId);
 
-  const ServiceResult result = client.ResultOrderForDcQueue(task.orderId, task.repeatSubmitToken, closing);
+  // Reading the result changes nothing at the service, so an answer lost on
+  // the way is asked for again before the order becomes a case for a person.
+  ServiceResult result = client.ResultOrderForDcQueue(task.orderId, task.repeatSubmitToken, closing);
+  for (int tries = 1; tries < kOrderResultTries && (result.kind == ServiceResultKind::kTransportFailure ||
+                                                    result.kind == ServiceResultKind::kNoValidAnswer);
+       ++tries) {
+    if (!WaitUnlessStopped(closing, settings.resultRetryWait)) return Abandoned();
+    result = client.ResultOrderForDcQueue(task.orderId, task.repeatSubmitToken, closing);
+  }
   if (result.kind == ServiceResultKind::kStopped) return Abandoned();
   if (!result.Done()) return Outcome(OrderOutcomeKind::kManualCheck, End::kOrderResult);
   return Outcome(OrderOutcomeKind::kBooked, End::kBooked);
@@ -218,7 +242,9 @@ std::string OrderChainEndText(OrderChainEnd end, const std::string& stepMessage)
 OrderOutcome RunOrderChain(BookingClient& client, GrabTask& task, const OrderChainSettings& settings,
                            std::stop_token stop, std::stop_token closing) {
   bool hasTurn = false;
-  OrderOutcome outcome = RunSteps(client, task, settings, stop, closing, hasTurn);
+  bool guardAsked = false;
+  OrderOutcome outcome = RunSteps(client, task, settings, stop, closing, hasTurn, guardAsked);
+  if (guardAsked) settings.submitGuard->AfterChain(outcome.kind);
   if (settings.accountGate != nullptr) {
     settings.accountGate->Settle(hasTurn, outcome.kind == OrderOutcomeKind::kManualCheck);
   }

@@ -13,6 +13,11 @@ namespace quillet {
 class AccountGate;
 class BookingClient;
 
+class SubmitGuard;
+
+// What a wish's other order says before a chain may send its order request.
+enum class SubmitPermit { kGo, kBookedElsewhere, kNotNow };
+
 struct OrderChainSettings {
   std::string backTrainDate;                 // the program's reference date, yyyy-MM-dd
   std::chrono::milliseconds pollWait{2000};  // wait after each empty order-id answer
@@ -21,6 +26,12 @@ struct OrderChainSettings {
   // at the service (a fleet writes it down for the others); false: it must
   // not go, and the chain ends as failed with nothing placed. May be empty.
   std::function<bool(const GrabTask&)> beforeConfirm{};
+  // The wish's other order (a waitlist order), asked before the order
+  // request and told the chain's end; none: the wish has none. Outlives the chain.
+  SubmitGuard* submitGuard = nullptr;
+  // The order's result is only read: an exchange that failed or came back
+  // garbled is asked again after this pause (three tries in all).
+  std::chrono::milliseconds resultRetryWait{500};
 };
 
 enum class OrderOutcomeKind {

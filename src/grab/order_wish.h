@@ -14,6 +14,8 @@
 
 namespace quillet {
 
+class SubmitGuard;
+
 struct WishPassenger {
   std::string name;
   std::string passengerType;  // the service's code, "1"
@@ -58,6 +60,9 @@ struct OrderWish {
   // Ends a party wish's worker from outside, as a stop does (its waitlist
   // order was filled); none: never.
   std::stop_token endedElsewhere;
+  // Party wishes: the wish's waitlist order, asked before each order
+  // request (see SubmitGuard); none: it has none. Outlives the grab.
+  SubmitGuard* submitGuard = nullptr;
 };
 
 // The pairs a wish queries: its stationPairs, or from -> to.

@@ -13,6 +13,7 @@
 #include "booking/waitlist_answers.h"
 #include "grab/grab_events.h"
 #include "grab/order_wish.h"
+#include "grab/submit_guard.h"
 
 namespace quillet {
 
@@ -32,8 +33,9 @@ struct WaitlistPlaced {
   std::string reserveNo;  // the waitlist order's number
 };
 
-// What the keeper tells; calls come from its own thread, or from the thread
-// that calls GrabBooked. Texts are program text.
+// What the keeper tells; calls come from its own thread, from the thread
+// that calls GrabBooked, or from a grab chain's (BeforeSubmit). Texts are
+// program text.
 class WaitlistEvents {
  public:
   virtual ~WaitlistEvents() = default;
@@ -50,12 +52,19 @@ struct WaitlistPacing {
   std::chrono::milliseconds pass{5000};  // between two looks at the trains or at the order's state
   std::chrono::milliseconds queuePoll{1000};
   int queuePolls = 10;
+  // A cancel is asked again (after a look at the order's state) until the
+  // service says cancelled or filled, this many times at most.
+  int cancelTries = 5;
+  std::chrono::milliseconds cancelRetry{500};
 };
 
-class WaitlistKeeper {
+// Keeps the waitlist order and the wish's grab apart (SubmitGuard): a grab's
+// order request goes only once the waiting order is cancelled, and a fill
+// found meanwhile is the wish's booking.
+class WaitlistKeeper : public SubmitGuard {
  public:
   WaitlistKeeper(BookingClient& client, WaitlistEvents& events, WaitlistWish wish, WaitlistPacing pacing = {});
-  ~WaitlistKeeper();  // Stop
+  ~WaitlistKeeper() override;  // Stop
   WaitlistKeeper(const WaitlistKeeper&) = delete;
   WaitlistKeeper& operator=(const WaitlistKeeper&) = delete;
 
@@ -66,6 +75,8 @@ class WaitlistKeeper {
   // Grabbing booked the wish: the keeper ends its look in progress, then
   // cancels the open order (OnWaitlistCancelled) before returning.
   void GrabBooked();
+  SubmitPermit BeforeSubmit(const std::stop_token& stop) override;
+  void AfterChain(OrderOutcomeKind outcome) override;
   // The program ends: requests in flight are abandoned, an open order stays.
   void Stop();
 

@@ -138,6 +138,10 @@ DeliveryResult CommandNotifier::Deliver(const NotifyEvent& event, std::stop_toke
   posix_spawn_file_actions_adddup2(&actions, readEnd.Get(), STDIN_FILENO);
   // Its output would mix with ours (quillet-grab prints JSON lines on stdout).
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // The program gets standard input, output and error and nothing else: a
+  // descriptor inherited by mistake (a library's socket without close-on-exec,
+  // an authenticated Redis connection) would hand it the program's sessions.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

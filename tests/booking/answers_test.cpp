@@ -289,6 +289,25 @@ TEST(AnswerKinds, EveryReaderOnAcceptedRefusedAndGarbledAnswers) {
   EXPECT_EQ(PassportVerdict(false, "<html>"), kNoValidAnswer);
 }
 
+// A refusal of megabytes is kept, logged and sent as its first kilobyte.
+TEST(AnswerKinds, AHugeRefusalIsCutToItsBound) {
+  const std::string huge(5 * 1024 * 1024, 'x');
+  for (const std::string& answer : {R"({"status":false,"messages":[")" + huge + R"("]})",
+                                    R"({"data":{"errMsg":")" + huge + R"(","submitStatus":false}})",
+                                    R"({"result_message":")" + huge + R"(","result_code":"1"})"}) {
+    AnswerVerdict verdicts[] = {ReadSubmitOrderRequest(answer), ReadCheckOrderInfo(answer),
+                                PassportVerdict(false, answer)};
+    std::size_t refused = 0;
+    for (const AnswerVerdict& verdict : verdicts) {
+      if (verdict.kind != AnswerKind::kRefused) continue;
+      ++refused;
+      EXPECT_LE(verdict.reason.size(), 1024u);
+      EXPECT_EQ(verdict.reason.substr(0, 16), std::string(16, 'x'));
+    }
+    EXPECT_EQ(refused, 1u) << answer.substr(0, 40);
+  }
+}
+
 TEST(QrAnswers, StatesByResultCode) {
   struct Case {
     const char* answer;

@@ -60,6 +60,20 @@ TEST_F(QrSignInTest, ConfirmedCodeGivesTheSignedInSession) {
   EXPECT_EQ(client_.FinishQrSignIn().kind, ServiceResultKind::kRefused);
 }
 
+// The hand-over of a confirmed code whose answer comes back garbled: its
+// cookies came, the token is used up (a second hand-over is refused), and
+// the session check says the session is signed in.
+TEST_F(QrSignInTest, AConfirmedCodeWhoseHandOverAnswerIsLostStillSignsIn) {
+  const QrCodeResult code = client_.CreateQrCode();
+  ASSERT_TRUE(code.Done());
+  EXPECT_TRUE(Has(sim_.ScanQrCode(code.uuid, "demo", "true"), "\"state\":\"confirmed\""));
+  EXPECT_EQ(StateOf(code.uuid), QrCodeState::kConfirmed);
+  sim_.ArmFault("uamauthclient", "garbage");
+  const ServiceResult signedIn = client_.FinishQrSignIn();
+  EXPECT_TRUE(signedIn.Done()) << Utf8FromGbk(signedIn.message);
+  EXPECT_TRUE(client_.CheckUser().Done());
+}
+
 TEST_F(QrSignInTest, RefusedAndUnknownCodesSayWhy) {
   const QrCodeResult code = client_.CreateQrCode();
   ASSERT_TRUE(code.Done());

@@ -146,6 +146,14 @@ class GrabProcess {
     }
     return false;
   }
+  // Waits (generously) until standard error holds `part`.
+  bool WaitForError(const std::string& part) const {
+    for (auto waited = 0ms; waited < 30s; waited += 20ms) {
+      if (Contains(Err(), part)) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
   // Waits until a JSON attempt line counts `passes` passes of a wish.
   bool WaitForPasses(long passes) const {
     for (auto waited = 0ms; waited < 30s; waited += 20ms) {
@@ -296,7 +304,7 @@ TEST_F(GrabRunTest, PartyOfTwoWaitsForTwoTicketsThenBooksOneOrder) {
   // A wrong first answer fetches a new picture; the second line is right.
   GrabProcess grab({"--json", "--captcha-cells", plan}, "1 3\n2 7\n");
   ASSERT_TRUE(grab.WaitForPasses(5)) << grab.Err();
-  EXPECT_TRUE(Contains(grab.Err(), "wrong captcha answer"));
+  EXPECT_TRUE(grab.WaitForError("wrong captcha answer")) << grab.Err();
   EXPECT_EQ(Submits(), 0u) << "one ticket does not cover two travellers";
 
   Stock(dates_[0], trains_[0], "O", 2);
@@ -1134,6 +1142,17 @@ std::vector<std::string> EventValues(const std::string& out, const std::string& 
   return values;
 }
 
+// China Standard Time this many seconds from now, as a plan's start_at.
+std::string ChinaMomentIn(int seconds) {
+  const std::time_t at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() +
+                                                              std::chrono::seconds(seconds) + std::chrono::hours(8));
+  std::tm fields{};
+  gmtime_r(&at, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
+  return text;
+}
+
 const char kQrSignIn[] = "sign_in = \"qr\"\n";
 
 // A QR run: no password, the code scanned through the sim's control endpoint.
@@ -1173,7 +1192,7 @@ TEST_F(QrGrabRunTest, ConfirmedCodeSignsInWithoutAPasswordAndBooksTheParty) {
   EXPECT_EQ(std::filesystem::status(picture).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(DecodeQrPicture(ReadFile(pictures[0])), contents[0]);
-  EXPECT_TRUE(Contains(grab.Err(), "scan with the railway app and confirm")) << grab.Err();
+  EXPECT_TRUE(grab.WaitForError("scan with the railway app and confirm")) << grab.Err();
 
   ScanCode(grab, 1, "true");
   EXPECT_EQ(grab.Wait(), 0) << grab.Err();
@@ -1203,32 +1222,43 @@ TEST_F(QrGrabRunTest, RefusalOnThePhoneEndsWithTheReason) {
 // signs that one in, and both book.
 class TwoQrAccountGrabRunTest : public QrGrabRunTest {
  protected:
-  TwoQrAccountGrabRunTest() : QrGrabRunTest({"--account", "second:demo1234"}) {}
-};
+  explicit TwoQrAccountGrabRunTest(std::vector<std::string> extraSimArgs = {})
+      : QrGrabRunTest(WithSecondAccount(std::move(extraSimArgs))) {}
+  static std::vector<std::string> WithSecondAccount(std::vector<std::string> args) {
+    args.insert(args.end(), {"--account", "second:demo1234"});
+    return args;
+  }
 
-TEST_F(TwoQrAccountGrabRunTest, BothCodesAreShownAtOnceAndEachScanSignsItsAccountIn) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("quillet-plan-qr-accounts-" + std::to_string(::getpid()) + ".toml");
-  plans_.push_back(path);
-  {
+  // demo's wish on the first date, second's on the second, both by QR code;
+  // `wishKeys`: more lines of each wish.
+  std::string TwoAccountPlan(const std::string& wishKeys = {}) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quillet-plan-qr-accounts-" + std::to_string(::getpid()) + ".toml");
+    plans_.push_back(path);
     std::ofstream out(path);
     out << "service = \"" << sim_.BaseUrl() << "\"\nservice_hours = \"00:00-00:00\"\n";
     const char* const names[] = {"demo", "second"};
     for (std::size_t a = 0; a < 2; ++a) {
       out << "\n[[account]]\nname = \"" << names[a] << "\"\nsign_in = \"qr\"\n\n[[account.wish]]\nfrom = \"VNP\"\n"
           << "to = \"AOH\"\ndates = [\"" << dates_[a] << "\"]\ntrains = [\"" << trains_[0]
-          << "\"]\npassengers = [\"张伟\", \"李娜\"]\nseats = [\"二等座\"]\n";
+          << "\"]\npassengers = [\"张伟\", \"李娜\"]\nseats = [\"二等座\"]\n"
+          << wishKeys;
     }
+    return path.string();
   }
+};
+
+TEST_F(TwoQrAccountGrabRunTest, BothCodesAreShownAtOnceAndEachScanSignsItsAccountIn) {
+  const std::string path = TwoAccountPlan();
   for (const std::string& date : dates_) Stock(date, trains_[0], "O", 2);
-  GrabProcess grab({"--json", "--no-sound", path.string()}, "", false);
+  GrabProcess grab({"--json", "--no-sound", path}, "", false);
   ASSERT_TRUE(grab.WaitForOutput("\"event\":\"qr_code\"", 2)) << grab.Err();
   const std::vector<std::string> accounts = EventValues(grab.Out(), "qr_code", "account");
   const std::vector<std::string> ids = EventValues(grab.Out(), "qr_code", "id");
   ASSERT_EQ(accounts, (std::vector<std::string>{"demo", "second"})) << grab.Out();
   ASSERT_EQ(ids.size(), 2u);
+  EXPECT_TRUE(grab.WaitForError("scan each code with the railway app of the account above it")) << grab.Err();
   EXPECT_TRUE(Contains(grab.Err(), "demo")) << grab.Err();
-  EXPECT_TRUE(Contains(grab.Err(), "scan each code with the railway app of the account above it")) << grab.Err();
   // The second account's code first: the order of the scans does not matter.
   for (std::size_t a : {1u, 0u}) {
     int status = 0;
@@ -1242,6 +1272,45 @@ TEST_F(TwoQrAccountGrabRunTest, BothCodesAreShownAtOnceAndEachScanSignsItsAccoun
     EXPECT_EQ(CountOf(out, "{\"event\":\"booked\",\"account\":\"" + name + "\""), 1u) << out;
   }
   EXPECT_EQ(EventValues(out, "qr_code", "id").size(), 2u) << "no code was made again";
+}
+
+// Sessions the service forgets after 3 idle seconds: each order finds its
+// account's sign-in gone.
+class TwoQrAccountLapseTest : public TwoQrAccountGrabRunTest {
+ protected:
+  TwoQrAccountLapseTest() : TwoQrAccountGrabRunTest({"--session-ttl", "3"}) {}
+};
+
+// One account whose new sign-in is refused on its phone ends alone; the
+// other signs in again and books, and the exit code says not all was booked.
+TEST_F(TwoQrAccountLapseTest, OneAccountsFailedSignInEndsOnlyItsOwnWishes) {
+  // The wishes wait past the service's idle time, so the first order of
+  // each finds its sign-in forgotten.
+  Stock(dates_[1], trains_[0], "O", 2);
+  GrabProcess grab({"--json", "--no-sound", TwoAccountPlan("start_at = \"" + ChinaMomentIn(8) + "\"\n")}, "", false);
+  ASSERT_TRUE(grab.WaitForOutput("\"event\":\"qr_code\"", 2)) << grab.Err();
+  const std::vector<std::string> accounts = EventValues(grab.Out(), "qr_code", "account");
+  const std::vector<std::string> ids = EventValues(grab.Out(), "qr_code", "id");
+  ASSERT_EQ(ids.size(), 2u);
+  for (std::size_t a : {0u, 1u}) sim_.ScanQrCode(ids[a], accounts[a], "true");
+  ASSERT_TRUE(grab.WaitForOutput("\"event\":\"signed_in\"", 2)) << grab.Out() << grab.Err();
+
+  // second orders and finds its sign-in gone
+  ASSERT_TRUE(grab.WaitForOutput("\"event\":\"qr_code\"", 3)) << grab.Out() << grab.Err();
+  ASSERT_EQ(EventValues(grab.Out(), "qr_code", "account").at(2), "second") << grab.Out();
+  sim_.ScanQrCode(EventValues(grab.Out(), "qr_code", "id").at(2), "second", "false");
+  ASSERT_TRUE(grab.WaitForOutput("{\"event\":\"stopped\",\"account\":\"second\",\"reason\":\"sign-in failed\""))
+      << grab.Out() << grab.Err();
+
+  Stock(dates_[0], trains_[0], "O", 2);  // demo still grabs
+  ASSERT_TRUE(grab.WaitForOutput("\"event\":\"qr_code\"", 4)) << grab.Out() << grab.Err();
+  ASSERT_EQ(EventValues(grab.Out(), "qr_code", "account").at(3), "demo") << grab.Out();
+  sim_.ScanQrCode(EventValues(grab.Out(), "qr_code", "id").at(3), "demo", "true");
+  EXPECT_EQ(grab.Wait(), 1) << grab.Err();
+  const std::string out = grab.Out();
+  EXPECT_EQ(CountOf(out, "{\"event\":\"booked\",\"account\":\"demo\""), 1u) << out;
+  EXPECT_EQ(CountOf(out, "{\"event\":\"booked\",\"account\":\"second\""), 0u) << out;
+  EXPECT_TRUE(Contains(grab.Err(), "[second] the sign-in was refused on the phone")) << grab.Err();
 }
 
 class ShortQrLifeGrabRunTest : public QrGrabRunTest {
@@ -1260,17 +1329,6 @@ TEST_F(ShortQrLifeGrabRunTest, ExpiredCodeIsReplacedAndTheNewOneSignsIn) {
   EXPECT_EQ(ids[1], second);
   EXPECT_TRUE(Contains(grab.Err(), "the QR code has expired; here is a new one")) << grab.Err();
   EXPECT_EQ(CountOf(grab.Out(), "\"event\":\"booked\""), 1u) << grab.Out();
-}
-
-// China Standard Time this many seconds from now, as a plan's start_at.
-std::string ChinaMomentIn(int seconds) {
-  const std::time_t at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() +
-                                                              std::chrono::seconds(seconds) + std::chrono::hours(8));
-  std::tm fields{};
-  gmtime_r(&at, &fields);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
-  return text;
 }
 
 TEST_F(QrGrabRunTest, LapseWithoutATerminalIsToldWithANewCodeAndTheRunGoesOn) {
@@ -1330,6 +1388,17 @@ class GrabWaitlistTest : public GrabRunTest {
     if (at == std::string::npos || status == std::string::npos) return {};
     return state.substr(status + 10, state.find('"', status + 10) - status - 10);
   }
+  // The ids of the orders the service holds (a party's tickets share one).
+  std::set<std::string> OrderIdsAtTheService() const {
+    const std::string state = sim_.State();
+    const std::string bookings = state.substr(0, state.find("\"waitlist\":["));
+    std::set<std::string> ids;
+    const std::string key = "\"orderId\":\"";
+    for (std::size_t at = bookings.find(key); at != std::string::npos; at = bookings.find(key, at + 1)) {
+      ids.insert(bookings.substr(at + key.size(), bookings.find('"', at + key.size()) - at - key.size()));
+    }
+    return ids;
+  }
   bool WaitForWaitlistStatus(const std::string& status) const {
     for (auto waited = 0ms; waited < 30s; waited += 50ms) {
       if (WaitlistStatus() == status) return true;
@@ -1373,6 +1442,54 @@ TEST_F(GrabWaitlistTest, AGrabBookingCancelsTheWaitlistOrderFirst) {
   EXPECT_LT(cancelled, booked) << out;
 }
 
+// A cancel whose answer is lost after the service cancelled: the order's
+// state tells, and the grab goes on to book.
+TEST_F(GrabWaitlistTest, ACancelWhoseAnswerIsLostIsToldAsCancelled) {
+  GrabProcess grab({"--json", "--captcha-cells", WaitlistPlan({{{dates_[0], dates_[1]}, {trains_[0]}}})}, "2 7\n");
+  ASSERT_TRUE(grab.WaitForOutput("\"event\":\"waitlisted\"")) << grab.Out() << grab.Err();
+  sim_.ArmFault("cancelWaitOrder", "reset");
+  Stock(dates_[1], trains_[0], "O", 2);
+  EXPECT_EQ(grab.Wait(), 0) << grab.Err();
+  EXPECT_EQ(WaitlistStatus(), "cancelled") << sim_.State();
+  const std::string out = grab.Out();
+  EXPECT_TRUE(Contains(out, "\"event\":\"waitlist_cancelled\"")) << out;
+  EXPECT_FALSE(Contains(out, "waitlist_refused")) << out;
+  EXPECT_EQ(CountOf(out, "\"event\":\"booked\""), 1u) << out;
+  EXPECT_EQ(OrderIdsAtTheService().size(), 1u) << sim_.State();
+}
+
+// A confirmation whose answer is garbled may still have placed the order:
+// the queue names it, it is followed, and its fill is the booking.
+TEST_F(GrabWaitlistTest, AWaitlistOrderWhoseConfirmationAnswerIsLostIsFollowedToItsFill) {
+  sim_.ArmFault("confirmHB", "garbage");
+  GrabProcess grab({"--json", "--captcha-cells", WaitlistPlan({{{dates_[0]}, {trains_[0], trains_[1]}}})}, "2 7\n");
+  ASSERT_TRUE(grab.WaitForOutput("\"event\":\"waitlisted\"")) << grab.Out() << grab.Err();
+  EXPECT_EQ(WaitlistStatus(), "waiting") << sim_.State();
+  Stock(dates_[0], trains_[1], "O", 2);
+  EXPECT_EQ(grab.Wait(), 0) << grab.Err();
+  EXPECT_EQ(WaitlistStatus(), "filled") << sim_.State();
+  EXPECT_EQ(CountOf(sim_.State(), "\"reserveNo\""), 1u) << sim_.State();
+  EXPECT_TRUE(Contains(grab.Out(), "\"via\":\"waitlist\"")) << grab.Out();
+  EXPECT_FALSE(Contains(grab.Out(), "waitlist_refused")) << grab.Out();
+  EXPECT_EQ(OrderIdsAtTheService().size(), 1u) << sim_.State();
+}
+
+// Tickets released on the grab's date and the waitlist's at once: the grab
+// cancels the waiting order before it orders, or finds it filled and takes
+// that as the booking. Never two orders, and the one that stands is told.
+TEST_F(GrabWaitlistTest, AWaitlistFillAndAGrabOfTheSameWishNeverBothStand) {
+  GrabProcess grab({"--json", "--captcha-cells", WaitlistPlan({{{dates_[0], dates_[1]}, {trains_[0]}}})}, "2 7\n");
+  ASSERT_TRUE(grab.WaitForOutput("\"event\":\"waitlisted\"")) << grab.Out() << grab.Err();
+  Stock(dates_[1], trains_[0], "O", 2);
+  Stock(dates_[0], trains_[0], "O", 2);  // fills the waiting order at once
+  EXPECT_EQ(grab.Wait(), 0) << grab.Err();
+  const std::set<std::string> orders = OrderIdsAtTheService();
+  ASSERT_EQ(orders.size(), 1u) << sim_.State();
+  const std::string out = grab.Out();
+  EXPECT_EQ(CountOf(out, "\"event\":\"booked\""), 1u) << out;
+  EXPECT_TRUE(Contains(out, "\"order_id\":\"" + *orders.begin() + "\"")) << out;
+}
+
 TEST_F(GrabWaitlistTest, AFaceCheckRefusalLeavesGrabbingToBook) {
   GrabProcess grab({"--json", "--captcha-cells", WaitlistPlan({{{dates_[0]}, {trains_[0]}}}, "face")}, "2 7\n");
   ASSERT_TRUE(grab.WaitForOutput("\"event\":\"waitlist_refused\",\"wish\":1,\"reason\":\"您的身份信息需要完成人脸核验"))
@@ -1390,9 +1507,9 @@ TEST_F(GrabWaitlistTest, ASecondWaitlistWishOfTheAccountIsToldItCannotHoldOne) {
                     WaitlistPlan({{{dates_[0]}, {trains_[0]}}, {{dates_[1]}, {trains_[1]}, {"王晓明"}}})},
                    "2 7\n");
   ASSERT_TRUE(grab.WaitForOutput("\"event\":\"waitlisted\",\"wish\":1")) << grab.Out() << grab.Err();
-  EXPECT_TRUE(Contains(grab.Out(),
-                       "\"event\":\"waitlist_refused\",\"wish\":2,\"reason\":\"the account can hold one "
-                       "waitlist order at a time"))
+  EXPECT_TRUE(
+      grab.WaitForOutput("\"event\":\"waitlist_refused\",\"wish\":2,\"reason\":\"the account can hold one "
+                         "waitlist order at a time"))
       << grab.Out();
   grab.Signal(SIGTERM);
   EXPECT_EQ(grab.Wait(), 3) << grab.Err();

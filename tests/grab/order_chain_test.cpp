@@ -10,6 +10,7 @@
 #include "gbk.h"
 #include "grab/account_gate.h"
 #include "grab/order_chain.h"
+#include "grab/submit_guard.h"
 #include "net/cookies.h"
 #include "util/text.h"
 
@@ -247,6 +248,59 @@ TEST_F(OrderChainTest, ThreeEmptyPollsEachFollowedByAWaitCallForAManualCheck) {
   EXPECT_GE(polls[2].at - polls[1].at, settings.pollWait);
   EXPECT_GE(elapsed, 3 * settings.pollWait);
   EXPECT_TRUE(service.RequestsTo(kResult).empty());
+}
+
+// A wish's waitlist order is asked before the order request: the request
+// goes only when it says so, and it hears how every chain it let go ended.
+TEST_F(OrderChainTest, TheWishsOtherOrderDecidesWhetherTheOrderRequestGoes) {
+  struct Guard : SubmitGuard {
+    SubmitPermit permit = SubmitPermit::kGo;
+    std::vector<OrderOutcomeKind> told;
+    SubmitPermit BeforeSubmit(const std::stop_token&) override { return permit; }
+    void AfterChain(OrderOutcomeKind outcome) override { told.push_back(outcome); }
+  };
+  const struct {
+    SubmitPermit permit;
+    OrderOutcomeKind kind;
+    std::size_t stepsSent;
+  } cases[] = {
+      {SubmitPermit::kGo, OrderOutcomeKind::kBooked, kAllSteps.size()},
+      {SubmitPermit::kBookedElsewhere, OrderOutcomeKind::kStopped, 1},
+      {SubmitPermit::kNotNow, OrderOutcomeKind::kFailed, 1},
+  };
+  for (const auto& c : cases) {
+    service.SetDefaults();
+    service.ClearRequests();
+    Guard guard;
+    guard.permit = c.permit;
+    settings.submitGuard = &guard;
+    const OrderOutcome outcome = RunOrderChain(client, task, settings);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(service.Paths(), std::vector<std::string>(kAllSteps.begin(), kAllSteps.begin() + c.stepsSent));
+    EXPECT_EQ(guard.told, std::vector<OrderOutcomeKind>{c.kind});
+    if (c.permit == SubmitPermit::kNotNow) {
+      EXPECT_EQ(outcome.message, G(u8"提交订单请求失败!失败原因:候补订单未能确认取消,未提交"));
+    }
+  }
+}
+
+// Reading the order's result changes nothing at the service: a garbled or
+// lost answer is asked again, and only three failures make a manual check.
+TEST_F(OrderChainTest, AGarbledOrderResultIsAskedAgainBeforeItBecomesAManualCheck) {
+  settings.resultRetryWait = 10ms;
+  for (const int garbled : {2, 3}) {
+    service.SetDefaults();
+    service.ClearRequests();
+    std::atomic<int> asked{0};
+    service.SetAnswer(kResult, [&](const test::FakeService::Request&) {
+      return ++asked <= garbled ? std::string("<html>502 Bad Gateway</html>")
+                                : std::string(R"({"data":{"submitStatus":true},"status":true})");
+    });
+    const OrderOutcome outcome = RunOrderChain(client, task, settings);
+    EXPECT_EQ(outcome.kind, garbled < 3 ? OrderOutcomeKind::kBooked : OrderOutcomeKind::kManualCheck) << garbled;
+    EXPECT_EQ(service.RequestsTo(kResult).size(), 3u) << garbled;
+    EXPECT_EQ(task.orderId, "E123456789");
+  }
 }
 
 // Stopping: a result that is neither a success nor a manual-check case.

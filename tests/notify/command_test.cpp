@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "notify/command_notifier.h"
 #include "notify/event_json.h"
@@ -65,6 +66,28 @@ TEST(CommandNotifier, TheProgramGetsTheEnvironmentWithoutTheProgramsSecrets) {
   EXPECT_NE(environment.find("QUILLET_TEST_KEPT=kept\n"), std::string::npos) << environment;
   EXPECT_NE(environment.find("QUILLET_PASSWORD_HINT=kept too\n"), std::string::npos) << environment;
   EXPECT_NE(environment.find("PATH="), std::string::npos) << environment;
+}
+
+TEST(CommandNotifier, TheProgramInheritsNoDescriptorBeyondTheStandardThree) {
+  const std::string file =
+      std::filesystem::temp_directory_path() / ("quillet-command-fd-" + std::to_string(::getpid()));
+  // A descriptor without close-on-exec, as a library's socket may be.
+  int leaky[2];
+  ASSERT_EQ(::pipe(leaky), 0);
+  EXPECT_EQ(RunCommand({"/bin/sh", "-c", "exec ls -l /proc/self/fd > \"$0\"", file}).outcome,
+            DeliveryOutcome::kDelivered);
+  ::close(leaky[0]);
+  ::close(leaky[1]);
+  std::ifstream in(file);
+  std::vector<std::string> open;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    if (line.find("/proc/", arrow) != std::string::npos) continue;  // ls's own reading of the folder
+    open.push_back(line.substr(line.rfind(' ', arrow - 1) + 1, arrow - line.rfind(' ', arrow - 1) - 1));
+  }
+  std::filesystem::remove(file);
+  EXPECT_EQ(open, (std::vector<std::string>{"0", "1", "2"}));
 }
 
 TEST(CommandNotifier, ReportsHowTheProgramEnded) {

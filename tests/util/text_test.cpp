@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "util/bounded_text.h"
 #include "util/codepage.h"
 
 namespace quillet {
@@ -316,6 +317,21 @@ TEST(VisibleControlsTest, ControlCharactersBecomeEscapesAndTheRestStays) {
       {"\xc2", "\xc2"},                    // a cut-off sequence is not a control character
   };
   for (const auto& c : cases) EXPECT_EQ(VisibleControls(c.in), c.out) << c.in;
+}
+
+// A text from outside is cut to its bound at a character's start, and says so.
+TEST(BoundedTextTest, CutsAtAWholeCharacterAndMarksTheCut) {
+  const std::string ellipsis = "\xA1\xAD";
+  const std::string chinese = "\xD6\xD0\xB9\xFA";  // two characters, four bytes
+  EXPECT_EQ(BoundedText("abc", 3), "abc");
+  EXPECT_EQ(BoundedText(chinese, 4), chinese);
+  EXPECT_EQ(BoundedText("abcdef", 5), "abc" + ellipsis);
+  // Room for three bytes before the mark: one character, never half of the second.
+  EXPECT_EQ(BoundedText(chinese + "xy", 5), "\xD6\xD0" + ellipsis);
+  const std::string huge(5 * 1024 * 1024, 'x');
+  const std::string bounded = BoundedText(huge);
+  EXPECT_EQ(bounded.size(), kServiceTextBound);
+  EXPECT_TRUE(bounded.ends_with(ellipsis));
 }
 
 }  // namespace
