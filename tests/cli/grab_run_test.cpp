@@ -494,6 +494,9 @@ TEST_F(FleetGrabRunTest, AHolderKilledIsReplacedWithinFifteenSecondsAndItsSignIn
   EXPECT_EQ(second.Wait(), 0) << second.Err();
   EXPECT_TRUE(Contains(second.Out(), "{\"event\":\"booked\",\"account\":\"demo\"")) << second.Out();
   EXPECT_EQ(SignIns(), 1u) << "the new holder went on without a sign-in";
+  // ...and says so: no "signed in again".
+  EXPECT_TRUE(Contains(second.Out(), "{\"event\":\"signed_in\",\"account\":\"demo\",\"method\":\"fleet\""))
+      << second.Out();
   EXPECT_EQ(Submits(), 1u);
 }
 
