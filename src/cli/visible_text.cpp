@@ -33,7 +33,7 @@ std::string VisibleText(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     std::size_t length = 0;
     if (const char32_t code = BidiControlAt(utf8, i, length)) {
-      char escape[8];
+      char escape[16];
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
       out += escape;
       i += length - 1;
