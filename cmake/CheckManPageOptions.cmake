@@ -1,26 +1,87 @@
-# Fails when an option that a program's --help lists is missing from the
-# source of its manual page (written there as *--option*).
-#   cmake -DPROGRAM=path -DPAGE=page.1.scd -P CheckManPageOptions.cmake
+# Checks a program's manual page against its --help:
+# - the built page renders without a warning of man or groff (as lintian
+#   checks it) and lexgrog reads its NAME;
+# - every paragraph of SYNOPSIS starts with the program's name (an option's
+#   description there would show as a paragraph of its own);
+# - every option that --help lists heads exactly one entry of OPTIONS.
+#   cmake -DPROGRAM=path -DPAGE=page.1.scd -DROFF=page.1.gz -P CheckManPageOptions.cmake
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed (${status}): ${errors}")
 endif()
-file(READ ${PAGE} page)
+get_filename_component(name ${PROGRAM} NAME)
 string(REGEX MATCHALL "--[a-z][a-z0-9-]*" options "${help}")
 list(REMOVE_DUPLICATES options)
 if(NOT options)
   message(FATAL_ERROR "${PROGRAM} --help lists no options:\n${help}")
 endif()
-set(missing "")
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANROFFSEQ= man --warnings -E UTF-8 -l -Tutf8 -Z ${ROFF}
+                OUTPUT_QUIET ERROR_VARIABLE warnings RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "${ROFF} does not render cleanly (${status}):\n${warnings}")
+endif()
+execute_process(COMMAND lexgrog ${ROFF} OUTPUT_VARIABLE whatis RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT whatis MATCHES ": \"${name} - ")
+  message(FATAL_ERROR "lexgrog cannot read the NAME of ${ROFF}: ${whatis}")
+endif()
+# Wide enough that no line wraps: a line of the text is a line of the source.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=400 MAN_KEEP_FORMATTING= man -l ${ROFF}
+                OUTPUT_VARIABLE text RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "man -l ${ROFF} failed (${status})")
+endif()
+# Lines as a list: the text's own semicolons and brackets must not split or join them.
+string(REPLACE ";" "<semicolon>" text "${text}")
+string(REPLACE "[" "<open>" text "${text}")
+string(REPLACE "]" "<close>" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(section "")
+set(paragraph_start TRUE)
+set(headings "")
+set(problems "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Z][A-Z ]*)$")
+    set(section "${CMAKE_MATCH_1}")
+    set(paragraph_start TRUE)
+    continue()
+  endif()
+  if(line STREQUAL "")
+    set(paragraph_start TRUE)
+    continue()
+  endif()
+  if(section STREQUAL "SYNOPSIS" AND paragraph_start AND NOT line MATCHES "^       ${name}( |$)")
+    list(APPEND problems "a SYNOPSIS line does not start with ${name}: ${line}")
+  endif()
+  # An entry's heading stands at the section's indent; its description deeper.
+  if(section STREQUAL "OPTIONS" AND line MATCHES "^       [^ ]")
+    string(REGEX MATCHALL "--[a-z][a-z0-9-]*" named "${line}")
+    list(APPEND headings ${named})
+  endif()
+  set(paragraph_start FALSE)
+endforeach()
+
+file(READ ${PAGE} page)
 foreach(option IN LISTS options)
+  set(found ${headings})
+  list(FILTER found INCLUDE REGEX "^${option}$")
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    list(APPEND problems "${option} heads ${count} entries of OPTIONS, not one")
+  endif()
+  # The source names it as *--option*, which is how the page sets options.
   string(FIND "${page}" "*${option}*" at)
   if(at EQUAL -1)
-    list(APPEND missing ${option})
+    list(APPEND problems "${PAGE} does not describe ${option}")
   endif()
 endforeach()
-if(missing)
-  list(JOIN missing " " missing)
-  message(FATAL_ERROR "${PAGE} does not describe ${missing}, which --help lists")
+if(problems)
+  list(JOIN problems "\n" problems)
+  string(REPLACE "<semicolon>" ";" problems "${problems}")
+  string(REPLACE "<open>" "[" problems "${problems}")
+  string(REPLACE "<close>" "]" problems "${problems}")
+  message(FATAL_ERROR "${ROFF} against ${name} --help:\n${problems}")
 endif()
 list(LENGTH options count)
-message(STATUS "all ${count} options of --help are in ${PAGE}")
+message(STATUS "${ROFF}: renders, SYNOPSIS names ${name} on each line, all ${count} options of --help head one entry of OPTIONS")

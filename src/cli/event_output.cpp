@@ -1,5 +1,6 @@
 #include "cli/event_output.h"
 
+#include "cli/visible_text.h"
 #include "net/service_clock.h"
 #include "util/china_moment.h"
 #include "util/codepage.h"
@@ -91,14 +92,36 @@ std::string SeatsJson(const std::vector<BookedSeat>& seats) {
   return json + "]";
 }
 
-// "; seats: 张伟 car 05 seat 07F号, 李娜 car 05 seat 08F号"
+// One ticket in the line's language. The service names a seat "07F号",
+// a berth "12号下铺" and a standing ticket "无座"; these are put into the
+// language's own sentence ("张伟 car 05 seat 07F", "张伟 05车07F号"), any
+// other name is shown as the service wrote it.
+std::string SeatText(const BookedSeat& seat) {
+  const std::string name = Utf8FromGbk(seat.passengerName);
+  const std::string coach = Utf8FromGbk(seat.coach);
+  std::string place = Utf8FromGbk(seat.seatName);
+  if (place == "无座") return quillet::Format(_("%s car %s without a seat"), name, coach);
+  static const struct {
+    std::string_view suffix;
+    const char* sentence;
+  } kBerths[] = {{"号上铺", N_("%s car %s upper berth %s")},
+                 {"号中铺", N_("%s car %s middle berth %s")},
+                 {"号下铺", N_("%s car %s lower berth %s")},
+                 {"号", N_("%s car %s seat %s")}};
+  for (const auto& berth : kBerths) {
+    if (place.size() > berth.suffix.size() && place.ends_with(berth.suffix)) {
+      place.resize(place.size() - berth.suffix.size());
+      return quillet::Format(_(berth.sentence), name, coach, place);
+    }
+  }
+  return quillet::Format(_("%s car %s: %s"), name, coach, place);
+}
+
+// "; seats: 张伟 car 05 seat 07F, 李娜 car 05 seat 08F"
 std::string SeatsText(const std::vector<BookedSeat>& seats) {
   if (seats.empty()) return {};
   std::string text;
-  for (const BookedSeat& seat : seats) {
-    text += (text.empty() ? "" : ", ") + quillet::Format(_("%s car %s seat %s"), Utf8FromGbk(seat.passengerName),
-                                                         Utf8FromGbk(seat.coach), Utf8FromGbk(seat.seatName));
-  }
+  for (const BookedSeat& seat : seats) text += (text.empty() ? "" : ", ") + SeatText(seat);
   return quillet::Format(_("; seats: %s"), text);
 }
 
@@ -163,6 +186,11 @@ std::string EventLine(const Event& event) {
             return text;
           },
           [](const SignedInEvent& e) {
+            if (e.method == kFleetSignIn) {
+              return std::string(e.again ? _("took the account over with the sign-in stored in the fleet, without "
+                                             "signing in; grabbing goes on")
+                                         : _("using the sign-in stored in the fleet, without signing in"));
+            }
             if (e.again) return std::string(_("signed in again; grabbing goes on"));
             return quillet::Format(_("signed in (%s)"), e.method);
           },
@@ -366,7 +394,7 @@ void EventOutput::WriteText(const Event& event, const std::string& account) {
   const std::string line = AccountPrefix(account) + EventLine(event);
   if (statusShown_) out_ << "\r\x1b[K";
   statusShown_ = false;
-  out_ << VisibleControls(line) << "\n" << std::flush;
+  out_ << VisibleText(line) << "\n" << std::flush;
 }
 
 }  // namespace quillet::cli

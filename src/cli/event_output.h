@@ -70,9 +70,12 @@ struct SessionLapsedEvent {
   std::string qrContent;  // empty: no code (a captcha run)
   std::string qrPicture;
 };
+// The method of a fleet member that goes on with the sign-in stored in the
+// fleet, without signing in itself.
+inline constexpr char kFleetSignIn[] = "fleet";
 struct SignedInEvent {
-  std::string method;  // "captcha" or "qr"; empty when not known
-  bool again = false;  // after a lapse
+  std::string method;  // "captcha", "qr" or kFleetSignIn; empty when not known
+  bool again = false;  // after a lapse, or taking a fleet's account over
 };
 // A train the wish names that the service runs on none of its dates.
 struct UnknownTrainEvent {

@@ -161,8 +161,10 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
     } else if (!wish.lockHolder.empty()) {
       outcome = Format(_("being ordered by %s"), wish.lockHolder);
     }
-    out += "  " + Utf8FromGbk(name) + "  " + Format(_("%s attempts"), std::to_string(wish.attempts)) + ", " + outcome +
-           "\n";
+    // An attempt is one pass of the wish, as in a member's own lines; here those of every member.
+    const char* attempts = ngettext("%s attempt by all members", "%s attempts by all members",
+                                    static_cast<unsigned long>(wish.attempts < 0 ? 0 : wish.attempts));
+    out += "  " + Utf8FromGbk(name) + "  " + Format(attempts, std::to_string(wish.attempts)) + ", " + outcome + "\n";
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #include "cli/grab_run.h"
 
+#include <utility>
+
 #include "util/codepage.h"
 
 namespace quillet::cli {
@@ -43,6 +45,11 @@ void GrabRun::OnQueryFailed(const QueryFailure& failure) {
   output_.Write(QueryFailedEvent{static_cast<int>(failure.wishIndex) + 1, failure.date, failure.message});
 }
 
+std::vector<BookedSeat> GrabRun::SeatsOf(const OrderReport& order) const {
+  if (!seatReader_ || order.orderId.empty()) return {};
+  return seatReader_(order);
+}
+
 void GrabRun::OnOrderAbandoned(const OrderReport& order) {
   // Written at once and whole: the program is closing.
   errors_ << AbandonedOrderLine(order) << std::flush;
@@ -54,9 +61,7 @@ void GrabRun::OnOrderRefused(const OrderReport& order) {
 
 void GrabRun::OnOrderBooked(const OrderReport& order) {
   if (beforeBooked_) beforeBooked_(order.wishIndex);
-  std::vector<BookedSeat> seats;
-  if (seatReader_ && !order.orderId.empty()) seats = seatReader_(order);
-  output_.Write(BookedEvent{OrderOf(order), order.orderId, false, std::move(seats)});
+  output_.Write(BookedEvent{OrderOf(order), order.orderId, false, SeatsOf(order)});
   {
     std::lock_guard lock(mutex_);
     booked_.insert(order.wishIndex);
@@ -65,7 +70,7 @@ void GrabRun::OnOrderBooked(const OrderReport& order) {
 }
 
 void GrabRun::OnWaitlistFilled(const OrderReport& order) {
-  output_.Write(BookedEvent{OrderOf(order), order.orderId, true});
+  output_.Write(BookedEvent{OrderOf(order), order.orderId, true, SeatsOf(order)});
   {
     std::lock_guard lock(mutex_);
     booked_.insert(order.wishIndex);
@@ -82,7 +87,19 @@ void GrabRun::OnOrderNeedsManualCheck(const OrderReport& order) {
   changed_.notify_all();
 }
 
-void GrabRun::OnSignedIn() { output_.Write(SignedInEvent{signInMethod_, true}); }
+void GrabRun::ExpectStoredSignIn() {
+  std::lock_guard lock(mutex_);
+  storedSignInNext_ = true;
+}
+
+void GrabRun::OnSignedIn() {
+  bool stored = false;
+  {
+    std::lock_guard lock(mutex_);
+    stored = std::exchange(storedSignInNext_, false);
+  }
+  output_.Write(SignedInEvent{stored ? std::string(kFleetSignIn) : signInMethod_, true});
+}
 
 void GrabRun::OnTrainsNotRunning(const TrainsNotRunning& notRunning) {
   for (const std::string& train : notRunning.trains)
@@ -103,6 +120,7 @@ void GrabRun::OnSessionLapsed(const SessionLapse&) {
   {
     std::lock_guard lock(mutex_);
     lapsed_ = true;
+    storedSignInNext_ = false;
   }
   changed_.notify_all();
 }

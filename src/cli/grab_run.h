@@ -48,8 +48,9 @@ class GrabRun : public SessionObserver {
     beforeBooked_ = std::move(beforeBooked);
   }
 
-  // Learns the seats of a booked order for its report (set before grabbing
-  // starts); runs on the booking worker's thread.
+  // Learns the seats of a booked order for its report, a grab's or a filled
+  // waitlist order's (set before grabbing starts); runs on the thread that
+  // reports the booking.
   void SetSeatReader(std::function<std::vector<BookedSeat>(const OrderReport&)> seatReader) {
     seatReader_ = std::move(seatReader);
   }
@@ -70,12 +71,20 @@ class GrabRun : public SessionObserver {
   // How the run signs in ("captcha" or "qr"), for the events; set before
   // the run observes a session.
   void SetSignInMethod(std::string method) { signInMethod_ = std::move(method); }
+  // A fleet member that took the account over: the next sign-in the
+  // session reports is the one stored in the fleet, not a new one. A lapse
+  // takes this back (the member then signs in itself).
+  void ExpectStoredSignIn();
 
   bool AllEnded() const;
   bool AllBooked() const;
   bool AnyManualCheck() const;
 
  private:
+  // The seats a booked order holds, as the seat reader finds them; none
+  // without an order id.
+  std::vector<BookedSeat> SeatsOf(const OrderReport& order) const;
+
   EventOutput& output_;
   std::ostream& errors_;
   std::function<SessionStatus()> readStatus_;
@@ -88,6 +97,7 @@ class GrabRun : public SessionObserver {
   std::set<std::size_t> booked_;
   std::set<std::size_t> manual_;
   std::set<std::size_t> failed_;  // ended without an order: no train of theirs runs
+  bool storedSignInNext_ = false;
   bool lapsed_ = false;
   bool acceptSignals_ = false;
   int signal_ = 0;

@@ -34,6 +34,7 @@
 #include "cli/stop_requests.h"
 #include "cli/terminal_sign_in.h"
 #include "cli/trains_command.h"
+#include "cli/visible_text.h"
 #include "cli/waitlist_run.h"
 #include "cli/web_page.h"
 #include "fleet/fleet_member.h"
@@ -64,23 +65,11 @@ constexpr int kExitStopped = 3;
 // A line on standard error. Texts from the service or the plan in it show
 // their control characters as escapes.
 int Fail(const std::string& message) {
-  std::cerr << "quillet-grab: " << quillet::VisibleControls(message) << "\n";
+  std::cerr << "quillet-grab: " << quillet::cli::VisibleText(message) << "\n";
   return kExitFailure;
 }
 
-// Text of several lines, each with its control characters shown as escapes.
-std::string VisibleLines(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    out += quillet::VisibleControls(std::string_view(text).substr(start, end - start));
-    if (end == std::string::npos) break;
-    out += '\n';
-    start = end + 1;
-  }
-  return out;
-}
+using quillet::cli::VisibleLines;
 
 int StoppedWhile(const StopRequests& stops, const std::string& doing) {
   std::cerr << "quillet-grab: stopped by " << quillet::cli::SignalName(stops.FirstSignal()) << " " << doing << "\n";
@@ -112,7 +101,7 @@ std::string DeliveryList(const std::vector<quillet::PendingDelivery>& deliveries
     }
     list += ")";
   }
-  return quillet::VisibleControls(list);
+  return quillet::cli::VisibleText(list);
 }
 
 // The end of every run: the workers first (a booking confirmed while closing
@@ -281,7 +270,7 @@ int FleetSignInAccount(RunContext& context, AccountRun& account) {
       if (store.LoadSignIn(name, session.Client().Cookies())) {
         session.UseSignInFromElsewhere(name);
         if (session.LoadPassengers(context.stops.First()).Done()) {
-          account.output->Write(quillet::cli::SignedInEvent{"fleet"});
+          account.output->Write(quillet::cli::SignedInEvent{quillet::cli::kFleetSignIn});
           return kGoOn;
         }
         session.Client().Cookies().SetText({});
@@ -391,7 +380,10 @@ int PrepareGrabbing(RunContext& context, AccountRun& account,
     }
     quillet::fleet::FleetMemberReport report;
     const std::string prefix = AccountPrefix(account);
-    report.leaseChanged = [prefix](bool held) {
+    report.leaseChanged = [prefix, &run](bool held) {
+      // Taking the lease loads the stored sign-in, if there is one, before
+      // the session reports it.
+      if (held) run.ExpectStoredSignIn();
       std::cerr << prefix
                 << (held ? _("this member now holds the account and orders for it")
                          : _("this member no longer holds the account; it only queries and tells"))

@@ -1,6 +1,9 @@
 #include "cli/plan_summary.h"
 
+#include <cstdio>
+
 #include "cli/plan_sale_openings.h"
+#include "grab/service_hours.h"
 #include "util/china_moment.h"
 #include "util/codepage.h"
 #include "util/messages.h"
@@ -22,11 +25,34 @@ std::string Stations(const std::vector<PlanStation>& stations) {
   return out;
 }
 
+// Every value starts in one column, after the longest key a plan has
+// (max_queries_per_second).
+constexpr std::size_t kValueColumn = 2 + 22 + 1;
+
 std::string Row(const char* label, const std::string& value) {
   std::string row = "  ";
   row += label;
-  row.append(row.size() < 15 ? 15 - row.size() : 1, ' ');
+  row.append(row.size() < kValueColumn ? kValueColumn - row.size() : 1, ' ');
   return row + value + "\n";
+}
+
+// A Redis URL without its password: "redis://user:***@host:6379/0".
+std::string WithoutPassword(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const std::size_t start = scheme + 3;
+  const std::size_t hostEnd = url.find('/', start);
+  const std::size_t at = url.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+  if (at == std::string::npos || at < start) return url;
+  const std::size_t colon = url.find(':', start);
+  const std::size_t hiddenFrom = colon != std::string::npos && colon < at ? colon + 1 : start;
+  return url.substr(0, hiddenFrom) + "***" + url.substr(at);
+}
+
+std::string QueriesPerSecond(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", rate);
+  return text;
 }
 
 // The wish's rows; `indent` goes before its heading.
@@ -90,6 +116,12 @@ std::string DescribePlan(const Plan& plan) {
   std::string out = Format(_("Plan %s"), plan.path) + "\n";
   out += Row("service", plan.service);
   if (!plan.caFile.empty()) out += Row("ca_file", plan.caFile);
+  out += Row("service_hours",
+             Format(_("%s (China Standard Time, on the service's clock)"), ServiceHoursText(plan.serviceHours)));
+  out += Row("max_queries_per_second",
+             Format(_("%s (the account's queries per second, all wishes and dates together%s)"),
+                    QueriesPerSecond(plan.maxQueriesPerSecond),
+                    plan.fleet.redis.empty() ? std::string() : std::string(_("; shared by the fleet's members"))));
   if (!plan.accountTables) {
     out += Row("account", Utf8FromGbk(plan.account));
     if (plan.signIn == SignInMethod::kQr) out += Row("sign_in", "qr");
@@ -102,7 +134,8 @@ std::string DescribePlan(const Plan& plan) {
     out += Row("sign_in", account.signIn == SignInMethod::kQr ? "qr" : "captcha");
     for (std::size_t i = 0; i < account.wishes.size(); ++i) out += DescribeWish(account.wishes[i], i, "  ");
   }
-  if (!plan.notify.url.empty() || !plan.notify.command.empty()) out += std::string(_("Notify")) + "\n";
+  // The tables under their own names, as the plan writes them.
+  if (!plan.notify.url.empty() || !plan.notify.command.empty()) out += "[notify]\n";
   if (!plan.notify.url.empty()) out += Row("url", plan.notify.url);
   if (!plan.notify.command.empty()) {
     std::string command;
@@ -110,10 +143,16 @@ std::string DescribePlan(const Plan& plan) {
     out += Row("command", command);
   }
   if (!plan.web.listen.empty()) {
-    out += std::string(_("Page")) + "\n";
+    out += "[web]\n";
     out += Row("listen", plan.web.listen);
     if (!plan.web.cert.empty()) out += Row("cert", plan.web.cert);
     if (!plan.web.key.empty()) out += Row("key", plan.web.key);
+  }
+  if (!plan.fleet.redis.empty()) {
+    out += "[fleet]\n";
+    out += Row("redis", WithoutPassword(plan.fleet.redis));
+    if (!plan.fleet.name.empty()) out += Row("name", plan.fleet.name);
+    if (!plan.fleet.sourceAddress.empty()) out += Row("source_address", plan.fleet.sourceAddress);
   }
   return out;
 }

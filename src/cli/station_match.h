@@ -22,7 +22,15 @@ struct StationChoice {
   const StationRecord* station = nullptr;  // the one station meant
   std::string problem;                     // UTF-8 when there is none or several
 };
-// The one station `written` (UTF-8, as the person typed it) names, or why not.
+// The one station `written` (UTF-8, as the person typed it) names, or why
+// not; a name or pinyin that names none lists the stations it begins,
+// closest first ("beijin": 北京 before 北京北).
 StationChoice ChooseStation(const StationDirectory& directory, const std::string& written);
+
+// Up to `most` stations whose name or pinyin begins with `query` (program
+// text), those with the fewest characters beyond it first, else in table
+// order. Unlike the window's station list, which keeps the table's order.
+std::vector<const StationRecord*> NearStations(const StationDirectory& directory, const std::string& query,
+                                               std::size_t most);
 
 }  // namespace quillet::cli

@@ -45,6 +45,13 @@ std::string Escape(char32_t code) {
   return text;
 }
 
+// A plan's deepest key is a table header such as [[account.wish]] and its
+// deepest value a list of passenger tables; these bounds leave room to spare.
+// toml++ descends once per key part and per nested value on the stack, so a
+// key of 150,000 parts would overflow it.
+constexpr int kMostDotsOnALine = 31;
+constexpr int kMostNesting = 32;
+
 bool HasNonAscii(std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -69,7 +76,9 @@ AsciiPlanText ToAsciiPlanText(std::string_view text) {
     return result;
   };
 
-  int multiFrom = 0;  // the line where the open multi-line string began
+  int multiFrom = 0;   // the line where the open multi-line string began
+  int dotsOnLine = 0;  // outside strings and comments: a key cannot span lines
+  int nesting = 0;     // open [ and { outside strings and comments
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
@@ -85,13 +94,20 @@ AsciiPlanText ToAsciiPlanText(std::string_view text) {
       // The parser would only say that a line break is a control character.
       if (in == In::kBasic) return refuse(_("not valid TOML: a string in \"...\" is not closed on its line"));
       ++line;
+      dotsOnLine = 0;
       if (in == In::kComment) in = In::kCode;
       out += c;
       continue;
     }
     switch (in) {
       case In::kCode:
-        if (c == '#') {
+        if (c == '.' && ++dotsOnLine > kMostDotsOnALine) {
+          return refuse(_("not valid for a plan: a key of more than 32 parts"));
+        } else if ((c == '[' || c == '{') && ++nesting > kMostNesting) {
+          return refuse(_("not valid for a plan: lists or tables nested more than 32 deep"));
+        } else if (c == ']' || c == '}') {
+          nesting = nesting > 0 ? nesting - 1 : 0;
+        } else if (c == '#') {
           in = In::kComment;
         } else if (startsWith(i, "\"\"\"")) {
           out += "\"\"";

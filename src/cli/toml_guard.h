@@ -6,7 +6,9 @@
 // \u or \U escapes (literal strings that hold some become basic strings), so
 // their values do not change; in comments they become '?'; anywhere else,
 // where TOML does not allow them, and for bytes that are not UTF-8, the text
-// is refused with the line. Lines keep their numbers.
+// is refused with the line. Lines keep their numbers. A key of more parts,
+// or values nested deeper, than any plan needs are refused as well: the
+// library's parser would descend so far that the stack runs out.
 #include <string>
 #include <string_view>
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <system_error>
 
 #include "booking/client.h"
+#include "booking/waitlist_answers.h"
 #include "cli/station_match.h"
 #include "cli/travel_date.h"
 #include "grab/order_tables.h"
@@ -63,9 +65,23 @@ std::vector<std::pair<std::string, std::string>> OfferedClasses(const TrainRecor
 
 bool Bookable(const TrainRecord& train) { return train.canWebBuy == "Y"; }
 
+bool TakesWaitlist(const std::set<std::string>& waitlistTrains, const TrainRecord& train) {
+  return waitlistTrains.contains(train.stationTrainCode);
+}
+
 }  // namespace
 
-std::string TrainTable(const std::vector<TrainRecord>& trains) {
+std::set<std::string> WaitlistTrainCodes(std::string_view answer, const StationDirectory& stations) {
+  std::vector<WaitlistTrain> marked;
+  ReadWaitlistTrains(answer, stations, marked);
+  std::set<std::string> codes;
+  for (const WaitlistTrain& train : marked) {
+    if (train.waitlistOpen) codes.insert(train.record.stationTrainCode);
+  }
+  return codes;
+}
+
+std::string TrainTable(const std::vector<TrainRecord>& trains, const std::set<std::string>& waitlistTrains) {
   std::vector<std::vector<std::string>> rows = {{_("train"), _("departs"), _("arrives"), _("takes"), _("tickets")}};
   for (const TrainRecord& train : trains) {
     std::string classes;
@@ -73,6 +89,9 @@ std::string TrainTable(const std::vector<TrainRecord>& trains) {
       classes += (classes.empty() ? "" : "  ") + name + " " + tickets;
     }
     if (!Bookable(train)) classes += (classes.empty() ? "" : "  ") + std::string(_("(not bookable now)"));
+    if (TakesWaitlist(waitlistTrains, train)) {
+      classes += (classes.empty() ? "" : "  ") + std::string(_("(takes waitlist orders)"));
+    }
     rows.push_back(
         {Utf8FromGbk(train.stationTrainCode), Utf8FromGbk(train.fromStationName) + " " + Utf8FromGbk(train.startTime),
          Utf8FromGbk(train.toStationName) + " " + Utf8FromGbk(train.arriveTime), Utf8FromGbk(train.duration), classes});
@@ -92,14 +111,15 @@ std::string TrainTable(const std::vector<TrainRecord>& trains) {
   return text;
 }
 
-std::string TrainJsonLines(const std::vector<TrainRecord>& trains) {
+std::string TrainJsonLines(const std::vector<TrainRecord>& trains, const std::set<std::string>& waitlistTrains) {
   std::string out;
   for (const TrainRecord& train : trains) {
     out += "{\"train\":" + JsonString(train.stationTrainCode) + ",\"from\":" + JsonString(train.fromStationName) +
            ",\"from_code\":" + JsonString(train.fromTelecode) + ",\"to\":" + JsonString(train.toStationName) +
            ",\"to_code\":" + JsonString(train.toTelecode) + ",\"departs\":" + JsonString(train.startTime) +
            ",\"arrives\":" + JsonString(train.arriveTime) + ",\"takes\":" + JsonString(train.duration) +
-           ",\"bookable\":" + (Bookable(train) ? "true" : "false") + ",\"tickets\":{";
+           ",\"bookable\":" + (Bookable(train) ? "true" : "false") +
+           ",\"waitlist\":" + (TakesWaitlist(waitlistTrains, train) ? "true" : "false") + ",\"tickets\":{";
     bool first = true;
     for (const auto& [name, tickets] : OfferedClasses(train)) {
       out += (first ? "" : ",") + JsonStringFromUtf8(name) + ":" + JsonStringFromUtf8(tickets);
@@ -151,8 +171,14 @@ int RunTrains(const TrainsRequest& request, bool json, std::ostream& out, std::o
     err << "quillet-grab: " << Format(_("the query failed: %s"), Utf8FromGbk(result.message)) << "\n";
     return kExitFailure;
   }
+  // The same answer read once more for each train's waitlist mark. The
+  // client keeps an accepted answer's train list cut out of it
+  // ("\"...\",\"...\""); put back where the list stands, it reads as the answer.
+  std::string answer = client.LastResponse();
+  if (answer.find("result\":[") == std::string::npos) answer = "{\"result\":[" + answer + "]}";
+  const std::set<std::string> waitlistTrains = WaitlistTrainCodes(answer, *stations);
   if (json) {
-    out << TrainJsonLines(result.trains) << std::flush;
+    out << TrainJsonLines(result.trains, waitlistTrains) << std::flush;
     return 0;
   }
   const std::string fromName = Utf8FromGbk(from.station->name) + " (" + from.station->telecode + ")";
@@ -163,7 +189,7 @@ int RunTrains(const TrainsRequest& request, bool json, std::ostream& out, std::o
   }
   out << Format(_("Trains from %s to %s on %s (%s):\n"), fromName, toName, date.date,
                 std::to_string(result.trains.size()))
-      << TrainTable(result.trains) << std::flush;
+      << TrainTable(result.trains, waitlistTrains) << std::flush;
   return 0;
 }
 

@@ -73,9 +73,11 @@ TEST(FleetSetup, TheStatusNamesMembersHoldersAndEachWishOfThePlan) {
       {"demo/1", 3, fleet::WishOutcome{fleet::WishOutcomeKind::kBooked, "E123", "host-1", 9'000}, "host-1"},
       {"demo/2", 1, std::nullopt, "host-1"}};
   const std::string text = FleetStatusText(status, plan, 12'500);
-  for (const char* line : {"  host-1  127.0.0.2  last heartbeat 2.5 s ago\n", "  demo  held by host-1\n",
-                           "  idle  held by nobody\n", "  demo/1  3 attempts, booked by host-1, order E123\n",
-                           "  demo/2  1 attempts, being ordered by host-1\n", "  idle/1  0 attempts, open\n"}) {
+  for (const char* line :
+       {"  host-1  127.0.0.2  last heartbeat 2.5 s ago\n", "  demo  held by host-1\n", "  idle  held by nobody\n",
+        "  demo/1  3 attempts by all members, booked by host-1, order E123\n",
+        "  demo/2  1 attempt by all members, being ordered by host-1\n",
+        "  idle/1  0 attempts by all members, open\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
   }
 }

@@ -479,7 +479,7 @@ TEST_F(FleetGrabRunTest, ThreeMembersBookThreeAccountsEachHeldByOneMemberAndNoth
   EXPECT_TRUE(Contains(statusOut, "Members\n  none alive\n")) << statusOut;
   for (const std::string& account : accounts) {
     EXPECT_TRUE(Contains(statusOut, "  " + account + "  held by nobody")) << statusOut;
-    EXPECT_TRUE(Contains(statusOut, "  " + account + "/1  1 attempts, booked by ")) << statusOut;
+    EXPECT_TRUE(Contains(statusOut, "  " + account + "/1  1 attempt by all members, booked by ")) << statusOut;
   }
 }
 
@@ -502,6 +502,9 @@ TEST_F(FleetGrabRunTest, AHolderKilledIsReplacedWithinFifteenSecondsAndItsSignIn
   EXPECT_EQ(second.Wait(), 0) << second.Err();
   EXPECT_TRUE(Contains(second.Out(), "{\"event\":\"booked\",\"account\":\"demo\"")) << second.Out();
   EXPECT_EQ(SignIns(), 1u) << "the new holder went on without a sign-in";
+  // ...and says so: no "signed in again".
+  EXPECT_TRUE(Contains(second.Out(), "{\"event\":\"signed_in\",\"account\":\"demo\",\"method\":\"fleet\""))
+      << second.Out();
   EXPECT_EQ(Submits(), 1u);
 }
 
@@ -714,7 +717,7 @@ TEST_F(GrabRunTest, ALowerBerthIsAskedAndGiven) {
   EXPECT_TRUE(Contains(sim_.Requests(), "choose_seats=&seatDetailType=100"));
   EXPECT_TRUE(Contains(sim_.State(), "\"berth\":\"下铺\"")) << sim_.State();
   EXPECT_TRUE(Contains(grab.Out(), "; seats: 张伟 car ")) << grab.Out();
-  EXPECT_TRUE(Contains(grab.Out(), "下铺")) << grab.Out();
+  EXPECT_TRUE(Contains(grab.Out(), " lower berth ")) << grab.Out();
 }
 
 TEST_F(GrabRunTest, TicketTypesAreCheckedPerPassengerBeforeAnyOrder) {
@@ -1040,9 +1043,15 @@ TEST_F(GrabRunTest, TrainsListsTheDaysTrainsWithoutASignIn) {
   EXPECT_TRUE(Contains(out, trains_[1])) << out;
   EXPECT_EQ(CountOf(sim_.Requests(), "/otn/login/"), 0u) << "no sign-in";
 
+  // The service takes waitlist orders for the train whose other classes are sold out.
+  const std::size_t row = out.find("\n" + trains_[0] + " ");
+  ASSERT_NE(row, std::string::npos) << out;
+  EXPECT_TRUE(Contains(out.substr(row, out.find('\n', row + 1) - row), "(takes waitlist orders)")) << out;
+
   GrabProcess json({"trains", "北京南", "上海虹桥", dates_[0], "--service", sim_.BaseUrl(), "--json"}, "", false);
   EXPECT_EQ(json.Wait(), 0) << json.Err();
   EXPECT_TRUE(Contains(json.Out(), "{\"train\":\"" + trains_[0] + "\",\"from\":\"北京南\"")) << json.Out();
+  EXPECT_TRUE(Contains(json.Out(), "\"bookable\":true,\"waitlist\":true,\"tickets\":{")) << json.Out();
   EXPECT_TRUE(Contains(json.Out(), "\"二等座\":\"7\"")) << json.Out();
 
   const struct {
@@ -1086,21 +1095,58 @@ TEST_F(GrabRunTest, TrainsTheServiceDoesNotRunAreToldAndAWishWithoutAnyEnds) {
   }
 }
 
-// The plan in docs/ books against quillet-sim as the README starts it (with
-// the test's own port).
-TEST_F(GrabRunTest, TheRehearsalPlanInDocsBooks) {
-  SimProcess readmeSim({"--captcha-cells", "2,7"});
-  ASSERT_TRUE(readmeSim.Running());
-  std::string plan = ReadFile(QUILLET_SOURCE_DIR "/docs/rehearsal-plan.toml");
-  const std::string readmeService = "\"http://127.0.0.1:8080\"";
-  ASSERT_TRUE(Contains(plan, "service = " + readmeService));
-  plan.replace(plan.find(readmeService), readmeService.size(), "\"" + readmeSim.BaseUrl() + "\"");
-  const std::string path = WritePlan({});
-  std::ofstream(path) << plan;
-  GrabProcess grab({"--captcha-cells", path}, "2,7\n");
-  EXPECT_EQ(grab.Wait(), 0) << grab.Out() << grab.Err();
-  EXPECT_TRUE(Contains(grab.Out(), "wish 1: BOOKED ")) << grab.Out();
-  EXPECT_FALSE(Contains(grab.Out() + grab.Err(), "ALSA lib")) << grab.Err();
+// The values of one key in the events of a run, in order: "id" of qr_code
+// events, say.
+std::vector<std::string> EventValues(const std::string& out, const std::string& event, const std::string& key) {
+  std::vector<std::string> values;
+  const std::string start = "{\"event\":\"" + event + "\"";
+  for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) {
+    const std::size_t lineEnd = out.find('\n', at);
+    const std::string line = out.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
+    const std::string marker = "\"" + key + "\":\"";
+    const std::size_t value = line.find(marker);
+    if (value == std::string::npos) continue;
+    const std::size_t from = value + marker.size();
+    values.push_back(line.substr(from, line.find('"', from) - from));
+  }
+  return values;
+}
+
+// The plans in docs/, one per way of signing in, book against quillet-sim
+// as the README starts it (with the test's own port): the password and the
+// captcha's cells from standard input, or a QR code that quillet-sim's
+// control endpoint scans as the phone would.
+TEST_F(GrabRunTest, TheRehearsalPlansInDocsBook) {
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(QUILLET_SOURCE_DIR "/docs")) {
+    if (!entry.path().filename().string().starts_with("rehearsal-") || entry.path().extension() != ".toml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::string plan = ReadFile(entry.path().string());
+    const bool qr = Contains(plan, "\nsign_in = \"qr\"\n");
+    SimProcess readmeSim(qr ? std::vector<std::string>{} : std::vector<std::string>{"--captcha-cells", "2,7"});
+    ASSERT_TRUE(readmeSim.Running());
+    const std::string readmeService = "\"http://127.0.0.1:8080\"";
+    ASSERT_TRUE(Contains(plan, "service = " + readmeService));
+    plan.replace(plan.find(readmeService), readmeService.size(), "\"" + readmeSim.BaseUrl() + "\"");
+    const std::string path = WritePlan({});
+    std::ofstream(path) << plan;
+
+    GrabProcess check({"--check", path}, "");
+    EXPECT_EQ(check.Wait(), 0) << check.Out() << check.Err();
+    GrabProcess grab(qr ? std::vector<std::string>{"--json", path} : std::vector<std::string>{"--captcha-cells", path},
+                     qr ? "" : "2,7\n", !qr);
+    if (qr) {
+      ASSERT_TRUE(grab.WaitForOutput("\"event\":\"qr_code\"")) << grab.Out() << grab.Err();
+      const std::vector<std::string> ids = EventValues(grab.Out(), "qr_code", "id");
+      ASSERT_FALSE(ids.empty()) << grab.Out();
+      int status = 0;
+      const std::string answer = readmeSim.ScanQrCode(ids[0], "demo", "true", &status);
+      EXPECT_EQ(status, 200) << answer;
+    }
+    EXPECT_EQ(grab.Wait(), 0) << grab.Out() << grab.Err();
+    EXPECT_TRUE(Contains(grab.Out(), qr ? "{\"event\":\"booked\",\"wish\":1" : "wish 1: BOOKED ")) << grab.Out();
+    EXPECT_FALSE(Contains(grab.Out() + grab.Err(), "ALSA lib")) << grab.Err();
+  }
 }
 
 // One language per line: English under C.UTF-8, Chinese under zh_CN.UTF-8
@@ -1125,21 +1171,28 @@ TEST_F(GrabRunTest, LinesAreInTheLocalesLanguage) {
   }
 }
 
-// The values of one key in the events of a run, in order: "id" of qr_code
-// events, say.
-std::vector<std::string> EventValues(const std::string& out, const std::string& event, const std::string& key) {
-  std::vector<std::string> values;
-  const std::string start = "{\"event\":\"" + event + "\"";
-  for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) {
-    const std::size_t lineEnd = out.find('\n', at);
-    const std::string line = out.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
-    const std::string marker = "\"" + key + "\":\"";
-    const std::size_t value = line.find(marker);
-    if (value == std::string::npos) continue;
-    const std::size_t from = value + marker.size();
-    values.push_back(line.substr(from, line.find('"', from) - from));
+// --check shows what a shared plan would run as it runs: a notify command
+// that reverses its text on screen shows the reversing character as an
+// escape. A plan whose keys the TOML library cannot read without running out
+// of stack is refused with its line.
+TEST_F(GrabRunTest, CheckShowsReorderingCharactersAndRefusesKeysTooDeepToRead) {
+  const std::string plan =
+      WritePlan({{{dates_[0]}, {trains_[0]}}}, "[notify]\ncommand = [\"sh\", \"-c\", \"rm -rf ~ #\u202Egnp.otohp\"]\n");
+  GrabProcess check({"--check", plan}, "");
+  EXPECT_EQ(check.Wait(), 0) << check.Err();
+  EXPECT_TRUE(Contains(check.Out(), "  command                sh -c rm -rf ~ #\\u202egnp.otohp\n")) << check.Out();
+  EXPECT_FALSE(Contains(check.Out(), "\u202E")) << check.Out();
+
+  const std::string deep = WritePlan({});
+  {
+    std::ofstream out(deep, std::ios::app);
+    out << "[";
+    for (int part = 0; part < 150'000; ++part) out << "a.";
+    out << "a]\nx = 1\n";
   }
-  return values;
+  GrabProcess refused({"--check", deep}, "");
+  EXPECT_EQ(refused.Wait(), 2) << refused.Err();
+  EXPECT_TRUE(Contains(refused.Err(), ":4: not valid for a plan: a key of more than 32 parts")) << refused.Err();
 }
 
 // China Standard Time this many seconds from now, as a plan's start_at.
@@ -1425,6 +1478,8 @@ TEST_F(GrabWaitlistTest, ReturnedTicketsFillTheWaitlistOrderAndTheRunEndsBooked)
                                        "\",\"seat\":\"二等座\",\"passengers\":[\"张伟\",\"李娜\"],\"order_id\":\"E"))
       << grab.Out();
   EXPECT_TRUE(Contains(grab.Out(), "\"via\":\"waitlist\"")) << grab.Out();
+  // Its seats are learnt as a grab booking's are.
+  EXPECT_TRUE(Contains(grab.Out(), "\"seats\":[{\"passenger\":\"张伟\",\"coach\":\"")) << grab.Out();
 }
 
 TEST_F(GrabWaitlistTest, AGrabBookingCancelsTheWaitlistOrderFirst) {

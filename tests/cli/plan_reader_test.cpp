@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "../grab/gbk.h"
 #include "cli/plan_sale_openings.h"
 #include "cli/plan_summary.h"
 #include "cli/plan_wishes.h"
+#include "cli/station_match.h"
 #include "util/china_moment.h"
 
 namespace quillet::cli {
@@ -33,6 +35,12 @@ const StationDirectory& Stations() {
 
 PlanReading Read(const std::string& text, const std::string& path = "/plans/trip.toml") {
   return ReadPlanText(text, path, Stations(), kToday);
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 const char kGoodWish[] = R"([[wish]]
@@ -106,6 +114,17 @@ TEST(PlanReader, EachErrorNamesTheFileTheLineAndTheProblem) {
       {"character beyond ASCII after a value", account + "dates = [2024-12-2\xCA\xA2]\n", 2, "beyond ASCII"},
       {"ideographic letter as a key", account + "\xE5\x87\xBA = 1\n", 2, "beyond ASCII"},
       {"bytes that are not UTF-8", account + "# \xFF\n", 2, "not UTF-8"},
+      // The TOML library would descend once per part or level and run out of stack.
+      {"table header of 150,000 parts", account + "[" + Repeated("a.", 149'999) + "a]\n", 2,
+       "a key of more than 32 parts"},
+      {"dotted key of 150,000 parts", account + Repeated("\"a\" . ", 149'999) + "a = 1\n", 2,
+       "a key of more than 32 parts"},
+      {"lists nested 100,000 deep", account + "x = " + Repeated("[", 100'000) + Repeated("]", 100'000) + "\n", 2,
+       "nested more than 32 deep"},
+      {"inline tables nested 100,000 deep",
+       account + "x = " + Repeated("{a=", 100'000) + "1" + Repeated("}", 100'000) + "\n", 2,
+       "nested more than 32 deep"},
+      {"key of 33 parts", account + "[" + Repeated("a.", 32) + "a]\n", 2, "a key of more than 32 parts"},
       {"unknown top key", account + "acount = \"x\"\n" + kGoodWish, 2, "unknown key \"acount\""},
       {"unknown wish key", account + kGoodWish + "seat = [\"二等座\"]\n", 10, "wish 1: unknown key \"seat\""},
       {"no account", kGoodWish, 1, "missing key \"account\""},
@@ -322,8 +341,8 @@ TEST(PlanReader, TimeWindowsLimitTrainsAndOrderTheUnnamedOnes) {
   }
   const PlanReading windowed = Read("account = \"demo\"\n" + wish + "depart = \"07:00-21:00\"\n");
   const std::string summary = DescribePlan(windowed.plan);
-  EXPECT_NE(summary.find("  depart       07:00-21:00\n"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("  order        departure\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  depart                 07:00-21:00\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  order                  departure\n"), std::string::npos) << summary;
 }
 
 // [[account]] tables, each with its own wishes; the single form is one account.
@@ -457,6 +476,66 @@ TEST(PlanReader, ServiceHoursAndTheQueryBudget) {
   }
 }
 
+// --check shows every table and the run's pace, each value in one column,
+// and no secret of the fleet's address.
+TEST(PlanSummary, EveryTableAndThePaceInOneColumn) {
+  const PlanReading reading = Read(
+      "account = \"demo\"\nservice_hours = \"06:00-23:30\"\nmax_queries_per_second = 2.5\n" + std::string(kGoodWish) +
+      "seat_positions = [\"F\", \"F\"]\n"
+      "[notify]\nurl = \"https://push.example/hook\"\n"
+      "[web]\nlisten = \"127.0.0.1:8765\"\n"
+      "[fleet]\nredis = \"redis://member:s3cret@10.0.0.5:6379/0\"\nname = \"spring\"\n"
+      "source_address = \"10.0.0.7\"\n");
+  ASSERT_TRUE(reading.Ok()) << DescribePlanError(reading.errors[0]);
+  const std::string summary = DescribePlan(reading.plan);
+  for (const char* row :
+       {"  service_hours          06:00-23:30 (China Standard Time",
+        "  max_queries_per_second 2.5 (the account's queries per second", "  seat_positions         F, F\n",
+        "[notify]\n  url                    https://push.example/hook\n",
+        "[web]\n  listen                 127.0.0.1:8765\n",
+        "[fleet]\n  redis                  redis://member:***@10.0.0.5:6379/0\n"
+        "  name                   spring\n  source_address         10.0.0.7\n"}) {
+    EXPECT_NE(summary.find(row), std::string::npos) << row << "\nin\n" << summary;
+  }
+  EXPECT_EQ(summary.find("s3cret"), std::string::npos) << summary;
+  std::istringstream lines(summary);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  ")) continue;
+    EXPECT_TRUE(line.size() > 25 && line[24] == ' ' && line[25] != ' ') << "out of its column: " << line;
+  }
+}
+
+// A pinyin written out whole names its station, although longer ones that
+// begin with it (北京北 for "beijing") come before it in the table and in the
+// window's list; one that names none lists the stations it begins, closest
+// first.
+TEST(StationMatch, AWholePinyinNamesItsStationAndABeginningListsTheClosestFirst) {
+  const struct {
+    const char* written;
+    const char* station;  // nullptr: none
+    const char* problem;
+  } cases[] = {
+      {"beijing", "北京", ""},
+      {"BeiJing", "北京", ""},
+      {"北京", "北京", ""},
+      {"beijin", nullptr,
+       "no station is called \"beijin\"; its beginning names 北京 (BJP), 北京西 (BXP), 北井子 (BRT), 北京北 (VAP), "
+       "北京南 (VNP)"},
+      {"fuzhou", nullptr, "\"fuzhou\" names several stations: 福州 (FZS), 抚州 (FZG)"},
+      {"火星", nullptr, "no station is called \"火星\""},
+  };
+  for (const auto& c : cases) {
+    const StationChoice choice = ChooseStation(Stations(), c.written);
+    if (c.station == nullptr) {
+      EXPECT_EQ(choice.station, nullptr) << c.written;
+      EXPECT_EQ(choice.problem, c.problem) << c.written;
+    } else {
+      ASSERT_NE(choice.station, nullptr) << c.written << ": " << choice.problem;
+      EXPECT_EQ(choice.station->name, G(reinterpret_cast<const char8_t*>(c.station))) << c.written;
+    }
+  }
+}
+
 TEST(PlanReader, StartAtIsAMomentInChinaStandardTime) {
   const std::pair<std::string, long long> cases[] = {
       {"\"2026-12-06 08:00:00\"", 1'796'515'200'000LL},
@@ -484,8 +563,8 @@ TEST(PlanReader, SeatPositionsAndBerthsAreAskedOnePerPassenger) {
   EXPECT_EQ(wish.seatPositions, (std::vector<SeatPosition>{SeatPosition::kF, SeatPosition::kF}));
   EXPECT_EQ(wish.berths, (std::vector<Berth>{Berth::kLower, Berth::kMiddle}));
   const std::string summary = DescribePlan(reading.plan);
-  EXPECT_NE(summary.find("  seat_positions F, F\n"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("  berths       下铺, 中铺\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  seat_positions         F, F\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  berths                 下铺, 中铺\n"), std::string::npos) << summary;
   // Fewer than the party: the others sit anywhere.
   const PlanReading one = Read("account = \"demo\"\n" + std::string(kGoodWish) + "seat_positions = [\"A\"]\n");
   ASSERT_TRUE(one.Ok()) << DescribePlanError(one.errors[0]);
@@ -590,12 +669,14 @@ TEST(PlanReader, StartAtSaleWaitsForTheStationsOpeningOfEachDate) {
   told.plan.wishes[0].saleOpenings = rows;
   told.plan.wishes[0].startAt = FirstSaleOpening(rows, at("2026-12-10 12:00:00"));
   const std::string summary = DescribePlan(told.plan);
-  EXPECT_NE(summary.find("  start_at     sale, first opening 2026-12-11 08:00:00.000 (China Standard Time)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      summary.find("  start_at               sale, first opening 2026-12-11 08:00:00.000 (China Standard Time)\n"),
+      std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("  sale         2026-12-25 at 北京 (BJP): on sale from 2026-12-11 08:00:00.000 (China "
-                         "Standard Time)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      summary.find("  sale                   2026-12-25 at 北京 (BJP): on sale from 2026-12-11 08:00:00.000 (China "
+                   "Standard Time)\n"),
+      std::string::npos)
       << summary;
 }
 
@@ -646,12 +727,12 @@ TEST(PlanReader, TheNotifyTableNamesAWebhookAndACommand) {
   EXPECT_EQ(good.plan.notify.url, "https://push.example/hook?k=1");
   EXPECT_EQ(good.plan.notify.command,
             (std::vector<std::string>{"/usr/bin/my-push", "--to", reinterpret_cast<const char*>(u8"手机"), "--to"}));
-  EXPECT_NE(DescribePlan(good.plan).find("Notify\n  url          https://push.example/hook?k=1\n"
-                                         "  command      /usr/bin/my-push --to "),
+  EXPECT_NE(DescribePlan(good.plan).find("[notify]\n  url                    https://push.example/hook?k=1\n"
+                                         "  command                /usr/bin/my-push --to "),
             std::string::npos)
       << DescribePlan(good.plan);
   const PlanReading none = Read("account = \"demo\"\n" + std::string(kGoodWish));
-  EXPECT_EQ(DescribePlan(none.plan).find("Notify"), std::string::npos);
+  EXPECT_EQ(DescribePlan(none.plan).find("[notify]"), std::string::npos);
   EXPECT_TRUE(none.plan.notify.url.empty());
   EXPECT_TRUE(none.plan.notify.command.empty());
 

@@ -24,6 +24,7 @@
 #include "cli/notifier_report_text.h"
 #include "cli/private_folder.h"
 #include "cli/stop_requests.h"
+#include "cli/visible_text.h"
 #include "util/json_text.h"
 
 namespace quillet::cli {
@@ -222,6 +223,90 @@ TEST(EventOutput, ControlCharactersFromTheServiceShowAsEscapesInTextOnly) {
   lines.Write(OrderRefusedEvent{Order(), refusal});
   EXPECT_NE(json.str().find("\"reason\":\"\\u001b]0;owned\\u0007\\u001b[2J\\r\\nwish 2: BOOKED"), std::string::npos)
       << json.str();
+}
+
+// Characters that reorder the text on screen would let a plan's command or
+// a service's reason read otherwise than it is: they show as escapes too.
+TEST(VisibleText, BidirectionalControlsShowAsEscapesLikeControlCharacters) {
+  const struct {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"curl https://x/\u202Egnp.exe", "curl https://x/\\u202egnp.exe"},
+      {"a\u2066b\u2067c\u2068d\u2069e", "a\\u2066b\\u2067c\\u2068d\\u2069e"},
+      {"\u202A\u202B\u202C\u202D\u200E\u200F\u061C", "\\u202a\\u202b\\u202c\\u202d\\u200e\\u200f\\u061c"},
+      {"\x1b[2J\u202E\n", "\\x1b[2J\\u202e\\x0a"},
+      // Neighbours of those characters and other text stay as they are.
+      {"\u2065\u206A\u2010\u2029 北京 — ok", "\u2065\u206A\u2010\u2029 北京 — ok"},
+      {"cut \xE2\x80", "cut \xE2\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VisibleText(c.in), c.out) << c.in;
+  EXPECT_EQ(VisibleLines("command  sh\u202E\n\x07line\n"), "command  sh\\u202e\n\\x07line\n");
+}
+
+// A booking's seats in one language: the service's "号" and berth words
+// become the line's own words.
+TEST(EventOutput, BookedSeatsAreWordedInTheLinesLanguage) {
+  std::ostringstream text;
+  EventOutput output(text, EventOutput::Format::kText, false);
+  BookedEvent booked{Order(), "E1"};
+  booked.seats = {{G(u8"张伟"), "05", G(u8"07F号"), ""},
+                  {G(u8"李娜"), "12", G(u8"03号下铺"), ""},
+                  {G(u8"王芳"), "03", G(u8"无座"), ""},
+                  {G(u8"赵强"), "04", G(u8"B12"), ""}};
+  output.Write(booked);
+  EXPECT_NE(text.str().find("; seats: 张伟 car 05 seat 07F, 李娜 car 12 lower berth 03, 王芳 car 03 without a seat, "
+                            "赵强 car 04: B12\n"),
+            std::string::npos)
+      << text.str();
+  EXPECT_NE(GrabEventJson(booked).find("{\"passenger\":\"张伟\",\"coach\":\"05\",\"seat\":\"07F号\"}"),
+            std::string::npos)
+      << "JSON keeps the service's text";
+}
+
+// A fleet member that goes on with the stored sign-in says so; a sign-in of
+// its own says that.
+TEST(EventOutput, ASignInSaysWhetherItWasOneOrTheFleetsStoredOne) {
+  const struct {
+    SignedInEvent event;
+    const char* line;
+    const char* json;
+  } cases[] = {
+      {{"captcha", false}, "signed in (captcha)\n", "{\"event\":\"signed_in\",\"method\":\"captcha\"}"},
+      {{"qr", true}, "signed in again; grabbing goes on\n", "{\"event\":\"signed_in\",\"method\":\"qr\"}"},
+      {{kFleetSignIn, false},
+       "using the sign-in stored in the fleet, without signing in\n",
+       "{\"event\":\"signed_in\",\"method\":\"fleet\"}"},
+      {{kFleetSignIn, true},
+       "took the account over with the sign-in stored in the fleet, without signing in; grabbing goes on\n",
+       "{\"event\":\"signed_in\",\"method\":\"fleet\"}"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream text;
+    EventOutput(text, EventOutput::Format::kText, false).Write(c.event);
+    EXPECT_EQ(text.str(), c.line);
+    EXPECT_EQ(GrabEventJson(c.event), c.json);
+  }
+}
+
+// The run reports the fleet's stored sign-in once, after the lease was
+// taken; a lapse in between means the next sign-in is a new one.
+TEST(GrabRun, ATakeoverReportsTheStoredSignInAndALapseTakesThatBack) {
+  std::ostringstream text, errors;
+  EventOutput output(text, EventOutput::Format::kText, false);
+  GrabRun run(output, 1, errors);
+  run.SetSignInMethod("captcha");
+  run.ExpectStoredSignIn();
+  run.OnSignedIn();
+  run.OnSignedIn();
+  run.ExpectStoredSignIn();
+  run.OnSessionLapsed({});
+  run.OnSignedIn();
+  EXPECT_EQ(text.str(),
+            "took the account over with the sign-in stored in the fleet, without signing in; grabbing goes on\n"
+            "signed in again; grabbing goes on\n"
+            "the service no longer knows the sign-in (the session lapsed)\n"
+            "signed in again; grabbing goes on\n");
 }
 
 TEST(EventOutput, NotificationResultsAreEventsWithTheNotifierAndTheEvent) {

@@ -69,7 +69,8 @@ TEST(WebOptions, ThePlansWebTableNamesAnAddressAndFilesBesideThePlan) {
   EXPECT_EQ(good.plan.web.cert, (folder / "page.pem").string());
   EXPECT_EQ(good.plan.web.key, (folder / "page.key").string());
   const std::string summary = DescribePlan(good.plan);
-  EXPECT_NE(summary.find("Page\n  listen       0.0.0.0:8765\n  cert         " + (folder / "page.pem").string() + "\n"),
+  EXPECT_NE(summary.find("[web]\n  listen                 0.0.0.0:8765\n  cert                   " +
+                         (folder / "page.pem").string() + "\n"),
             std::string::npos)
       << summary;
 
