@@ -972,7 +972,7 @@ PlanReading ReadPlanFile(const std::string& path, const StationDirectory& statio
     return reading;
   }
   errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
   if (!file) {
     const std::string reason = std::error_code(errno, std::generic_category()).message();
     reading.errors.push_back({path, 0, Format(_("cannot read the plan file: %s"), reason)});

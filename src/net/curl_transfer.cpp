@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/socket.h>
+
 namespace quillet::net {
 namespace {
 
@@ -123,6 +125,12 @@ int OnConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
+// The service's connections are never inherited by a child process (the
+// notify command): libcurl opens its sockets without close-on-exec.
+curl_socket_t OpenCloseOnExec(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // The request's method and body. What an earlier request on the handle set
 // is undone first: no custom method, no body.
 void SetMethodAndBody(CURL* easy, const TransferRequest& request) {
@@ -182,6 +190,7 @@ void SetLastingOptions(CURL* easy, const CurlHandles::Settings& settings) {
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnConnected);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExec);
 }
 
 // The options of this one request; the callbacks' data is this transfer's.

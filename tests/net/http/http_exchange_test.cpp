@@ -1,8 +1,13 @@
 // SendHttpRequest against real servers on loopback.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -558,6 +563,32 @@ TEST(HttpExchange, SuccessiveExchangesReuseTheConnectionUnlessSwitchedOff) {
     }
     EXPECT_EQ(server.Connections(), reuse ? 1 : 3);
   }
+}
+
+// The descriptors of this process's connections to a server on the port.
+std::vector<int> ConnectionsTo(int port) {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port) {
+      found.push_back(fd);
+    }
+  }
+  return found;
+}
+
+TEST(HttpExchange, AKeptConnectionIsNotInheritedByChildProcesses) {
+  RawHttpServer server(Reply(200, {}, "ok"));
+  CookieJar jar;
+  Call call{server.Url()};
+  call.options.reuseConnections = true;
+  ASSERT_EQ(call.Send(jar), "ok");
+  const std::vector<int> kept = ConnectionsTo(server.Port());
+  ASSERT_FALSE(kept.empty());
+  for (const int fd : kept) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
 }
 
 TEST(HttpExchange, ProxyIsUsedOnlyWhenNamed) {
