@@ -87,12 +87,12 @@ def china_date(days):
 
 
 class Sim:
-    def __init__(self, build):
+    def __init__(self, build, options=("--release-every", "0", "--max-unpaid", "100")):
         self.port = free_port()
         self.base = "http://127.0.0.1:%d" % self.port
         self.process = subprocess.Popen(
-            [os.path.join(build, "sim/quillet-sim"), "--port", str(self.port), "--control", "--captcha-cells", "2,7",
-             "--release-every", "0", "--max-unpaid", "100"],
+            [os.path.join(build, "sim/quillet-sim"), "--port", str(self.port), "--control", "--captcha-cells", "2,7"]
+            + list(options),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_for_port(self.port):
             raise SystemExit("quillet-sim did not start")
