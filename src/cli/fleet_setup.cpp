@@ -134,11 +134,23 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
   for (const fleet::AccountStatus& account : status.accounts) accounts.insert(account.account);
   for (const std::string& account : accounts) {
     std::string holder;
+    std::optional<fleet::AccountInDoubt> inDoubt;
     for (const fleet::AccountStatus& seen : status.accounts) {
-      if (seen.account == account) holder = seen.holder;
+      if (seen.account == account) {
+        holder = seen.holder;
+        inDoubt = seen.inDoubt;
+      }
     }
     out += "  " + Utf8FromGbk(account) + "  " +
            (holder.empty() ? std::string(_("held by nobody")) : Format(_("held by %s"), holder)) + "\n";
+    if (inDoubt) {
+      out += "    " +
+             Format(_("an order's outcome is unknown (train %s, %s, seat class %s; wish %s, recorded by %s): no "
+                      "member orders for the account"),
+                    inDoubt->order.train, inDoubt->order.date, inDoubt->order.seatType, Utf8FromGbk(inDoubt->wish),
+                    inDoubt->member) +
+             "\n";
+    }
   }
   out += _("Wishes") + std::string("\n");
   std::set<std::string> wishes;

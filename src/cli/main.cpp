@@ -39,6 +39,7 @@
 #include "cli/web_page.h"
 #include "fleet/fleet_member.h"
 #include "fleet/fleet_store.h"
+#include "fleet/fleet_work_share.h"
 #include "grab/sale_schedule.h"
 #include "notify/notification_text.h"
 #include "notify/notify_event.h"
@@ -396,6 +397,12 @@ int PrepareGrabbing(RunContext& context, AccountRun& account,
     report.sharedBy = [pacer](std::size_t members) { pacer->ShareBudget(members); };
     account.member =
         std::make_unique<quillet::fleet::FleetMember>(session, context.fleet, std::move(settings), std::move(report));
+    // A waitlist fill is the wish's booking for the whole fleet, written down before it is told.
+    waitlist.SetFillRecorder(
+        [store = context.fleet, member = context.memberId, name = plan.account](const quillet::OrderReport& order) {
+          quillet::fleet::RecordOutcomeSoon(*store, quillet::cli::FleetWishName(name, order.wishIndex),
+                                            quillet::fleet::WishOutcomeKind::kBooked, order.orderId, member);
+        });
   }
   return kGoOn;
 }

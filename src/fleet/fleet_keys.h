@@ -11,6 +11,8 @@
 //   wish:<wish>          hash    attempts, outcome ("booked" / "manual_check"), order_id, by (member), at (Unix ms),
 //                                confirming (the lock's holder once it is about to confirm its order)
 //   wish:<wish>:lock     string  id of the member that holds the wish's order lock (no expiry: see FleetStore)
+//   indoubt:<account>    hash    the account's order whose outcome is unknown: wish, by, train, date, seat,
+//                                order_id, at; while it is there no member orders for the account
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,7 @@ class FleetKeys {
   std::string Wishes() const { return prefix_ + "wishes"; }
   std::string Wish(std::string_view wish) const { return prefix_ + "wish:" + std::string(wish); }
   std::string OrderLock(std::string_view wish) const { return Wish(wish) + ":lock"; }
+  std::string InDoubt(std::string_view account) const { return prefix_ + "indoubt:" + std::string(account); }
 
  private:
   std::string prefix_;

@@ -23,6 +23,42 @@ constexpr char kRecordFirstOutcome[] =
     "redis.call('sadd', KEYS[2], ARGV[5]) "
     "return {1, ARGV[1], ARGV[2], ARGV[3], ARGV[4]}";
 
+// Marks the wish as confirming for this member (ARGV[1]) only while it holds
+// the account's lease and the wish's order lock, no order of the account is
+// in doubt, the wish has no outcome and no other member's mark is there: one step in Redis, so that a
+// member that lost either meanwhile (however long it was frozen) never
+// confirms. KEYS: lease, lock, wish hash, account in doubt.
+constexpr char kMarkConfirming[] =
+    "if redis.call('get', KEYS[1]) ~= ARGV[1] then return 'lease' end "
+    "if redis.call('get', KEYS[2]) ~= ARGV[1] then return 'lock' end "
+    "if redis.call('exists', KEYS[4]) == 1 then return 'in_doubt' end "
+    "if redis.call('hexists', KEYS[3], 'outcome') == 1 then return 'ended' end "
+    "local mark = redis.call('hget', KEYS[3], 'confirming') "
+    "if mark and mark ~= ARGV[1] then return 'mark' end "
+    "redis.call('hset', KEYS[3], 'confirming', ARGV[1], 'confirming_train', ARGV[2], 'confirming_date', ARGV[3], "
+    "'confirming_seat', ARGV[4]) "
+    "return 'marked'";
+// Gives the wish's lock back while it is this member's, its own mark with
+// it; another member's lock or mark stays. KEYS: wish hash, lock.
+constexpr char kReleaseOwnLock[] =
+    "if redis.call('get', KEYS[2]) ~= ARGV[1] then return 0 end "
+    "if redis.call('hget', KEYS[1], 'confirming') == ARGV[1] then "
+    "redis.call('hdel', KEYS[1], 'confirming', 'confirming_train', 'confirming_date', 'confirming_seat') end "
+    "return redis.call('del', KEYS[2])";
+// Gives up the lock of a member that is gone (ARGV[1]) unless it marked its
+// confirmation: 1 given up, 0 the lock is not that member's, -1 it marked.
+// KEYS: wish hash, lock.
+constexpr char kGiveUpVanishedLock[] =
+    "if redis.call('get', KEYS[2]) ~= ARGV[1] then return 0 end "
+    "if redis.call('hget', KEYS[1], 'confirming') == ARGV[1] then return -1 end "
+    "redis.call('del', KEYS[2]) return 1";
+// Writes the account's order in doubt unless one is there; answers what is stored.
+constexpr char kRecordFirstInDoubt[] =
+    "if redis.call('exists', KEYS[1]) == 0 then "
+    "redis.call('hset', KEYS[1], 'wish', ARGV[1], 'by', ARGV[2], 'train', ARGV[3], 'date', ARGV[4], 'seat', ARGV[5], "
+    "'order_id', ARGV[6], 'at', ARGV[7]) end "
+    "return redis.call('hmget', KEYS[1], 'wish', 'by', 'train', 'date', 'seat', 'order_id', 'at')";
+
 constexpr char kBooked[] = "booked";
 constexpr char kManualCheck[] = "manual_check";
 constexpr int kSightingsKept = 10000;
@@ -102,6 +138,14 @@ std::optional<Sighting> SightingOf(const RedisReply& entry) {
     if (name == "at") sighting.unixMs = NumberOr(value, 0);
   }
   return sighting;
+}
+
+// HMGET wish by train date seat order_id at; none when the key is not there.
+std::optional<AccountInDoubt> InDoubtOf(const RedisReply& fields) {
+  if (fields.elements.size() != 7 || fields.elements[0].kind == RedisReplyKind::kNil) return std::nullopt;
+  const auto& f = fields.elements;
+  return AccountInDoubt{f[0].text, f[1].text, ConfirmingOrder{f[2].text, f[3].text, f[4].text}, f[5].text,
+                        NumberOr(f[6].text, 0)};
 }
 
 std::vector<std::string> TextsOf(const RedisReply& reply) {
@@ -333,19 +377,66 @@ OrderLockResult FleetStore::TakeOrderLock(const std::string& wish, const std::st
 }
 
 RedisFailure FleetStore::ReleaseOrderLock(const std::string& wish, const std::string& member) {
-  // While the lock is still this member's, the mark can only be its own (or an older one).
-  const RedisResult unmarked =
-      pool_.Command({"HDEL", keys_.Wish(wish), "confirming", "confirming_train", "confirming_date", "confirming_seat"});
-  if (!unmarked.Ok()) return unmarked.failure;
-  return Expect(pool_.Command({"EVAL", kCompareAndDelete, "1", keys_.OrderLock(wish), member}),
+  return Expect(pool_.Command({"EVAL", kReleaseOwnLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), member}),
                 {RedisReplyKind::kInteger});
 }
 
-RedisFailure FleetStore::NoteConfirming(const std::string& wish, const std::string& member,
-                                        const ConfirmingOrder& order) {
-  return Expect(pool_.Command({"HSET", keys_.Wish(wish), "confirming", member, "confirming_train", order.train,
-                               "confirming_date", order.date, "confirming_seat", order.seatType}),
-                {RedisReplyKind::kInteger});
+GiveUpResult FleetStore::GiveUpVanishedLock(const std::string& wish, const std::string& holder) {
+  const RedisResult given =
+      pool_.Command({"EVAL", kGiveUpVanishedLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), holder});
+  GiveUpResult result;
+  result.failure = Expect(given, {RedisReplyKind::kInteger});
+  if (result.failure != RedisFailure::kNone) return result;
+  result.given = given.reply.integer == 1  ? GiveUp::kGivenUp
+                 : given.reply.integer < 0 ? GiveUp::kMarkedConfirming
+                                           : GiveUp::kNotItsLock;
+  return result;
+}
+
+ConfirmMarkResult FleetStore::MarkConfirming(const std::string& account, const std::string& wish,
+                                             const std::string& member, const ConfirmingOrder& order) {
+  const RedisResult marked =
+      pool_.Command({"EVAL", kMarkConfirming, "4", keys_.Lease(account), keys_.OrderLock(wish), keys_.Wish(wish),
+                     keys_.InDoubt(account), member, order.train, order.date, order.seatType});
+  ConfirmMarkResult result;
+  result.failure = Expect(marked, {RedisReplyKind::kText, RedisReplyKind::kStatus});
+  if (result.failure != RedisFailure::kNone) return result;
+  const std::string& said = marked.reply.text;
+  if (said == "marked") {
+    result.mark = ConfirmMark::kMarked;
+  } else if (said == "lease") {
+    result.mark = ConfirmMark::kLeaseNotHeld;
+  } else if (said == "lock") {
+    result.mark = ConfirmMark::kLockNotHeld;
+  } else if (said == "in_doubt") {
+    result.mark = ConfirmMark::kAccountInDoubt;
+  } else if (said == "ended") {
+    result.mark = ConfirmMark::kWishEnded;
+  } else if (said == "mark") {
+    result.mark = ConfirmMark::kMarkedByOther;
+  } else {
+    result.failure = RedisFailure::kUnexpectedReply;
+  }
+  return result;
+}
+
+InDoubtResult FleetStore::RecordAccountInDoubt(const std::string& account, const AccountInDoubt& inDoubt) {
+  const RedisResult stored = pool_.Command({"EVAL", kRecordFirstInDoubt, "1", keys_.InDoubt(account), inDoubt.wish,
+                                            inDoubt.member, inDoubt.order.train, inDoubt.order.date,
+                                            inDoubt.order.seatType, inDoubt.orderId, std::to_string(UnixMsNow())});
+  InDoubtResult result;
+  result.failure = Expect(stored, {RedisReplyKind::kArray});
+  if (result.failure == RedisFailure::kNone) result.inDoubt = InDoubtOf(stored.reply);
+  return result;
+}
+
+InDoubtResult FleetStore::ReadAccountInDoubt(const std::string& account) {
+  const RedisResult stored =
+      pool_.Command({"HMGET", keys_.InDoubt(account), "wish", "by", "train", "date", "seat", "order_id", "at"});
+  InDoubtResult result;
+  result.failure = Expect(stored, {RedisReplyKind::kArray});
+  if (result.failure == RedisFailure::kNone) result.inDoubt = InDoubtOf(stored.reply);
+  return result;
 }
 
 HolderResult FleetStore::OrderLockHolder(const std::string& wish) {
@@ -456,7 +547,9 @@ StatusResult FleetStore::ReadStatus() {
   for (const std::string& account : accounts) {
     const HolderResult holder = LeaseHolder(account);
     if ((result.failure = holder.failure) != RedisFailure::kNone) return result;
-    result.status.accounts.push_back({account, holder.holder});
+    const InDoubtResult inDoubt = ReadAccountInDoubt(account);
+    if ((result.failure = inDoubt.failure) != RedisFailure::kNone) return result;
+    result.status.accounts.push_back({account, holder.holder, inDoubt.inDoubt});
   }
   for (const std::string& wish : wishes) {
     const RedisResult fields = pool_.Command({"HGETALL", keys_.Wish(wish)});

@@ -58,6 +58,43 @@ struct ConfirmingResult {
   ConfirmingOrder order;  // empty fields: the mark did not say
 };
 
+// An order of the account whose outcome is unknown: it may stand at the
+// service, so no member orders for the account until a person has looked.
+struct AccountInDoubt {
+  std::string wish;    // the wish it was for
+  std::string member;  // who wrote it down
+  ConfirmingOrder order;
+  std::string orderId;  // empty when none was learnt
+  std::int64_t unixMs = 0;
+};
+
+struct InDoubtResult {
+  RedisFailure failure = RedisFailure::kNone;
+  std::optional<AccountInDoubt> inDoubt;  // none: no order of the account is in doubt
+};
+
+// Whether a confirmation may go: the mark is written only with all of it so.
+enum class ConfirmMark {
+  kMarked,          // written: confirm
+  kLeaseNotHeld,    // another member (or none) holds the account
+  kLockNotHeld,     // the wish's order lock is not this member's
+  kAccountInDoubt,  // an order of the account is in doubt
+  kWishEnded,       // the wish has an outcome (booked by a waitlist fill, say)
+  kMarkedByOther,   // another member's mark is there
+};
+
+struct ConfirmMarkResult {
+  RedisFailure failure = RedisFailure::kNone;
+  ConfirmMark mark = ConfirmMark::kLeaseNotHeld;
+};
+
+enum class GiveUp { kGivenUp, kNotItsLock, kMarkedConfirming };
+
+struct GiveUpResult {
+  RedisFailure failure = RedisFailure::kNone;
+  GiveUp given = GiveUp::kNotItsLock;
+};
+
 struct SignInResult {
   RedisFailure failure = RedisFailure::kNone;
   std::optional<std::string> cookies;  // none stored
@@ -142,6 +179,7 @@ struct MemberStatus {
 struct AccountStatus {
   std::string account;
   std::string holder;  // empty: nobody
+  std::optional<AccountInDoubt> inDoubt;
 };
 struct WishStatus {
   std::string wish;
@@ -212,14 +250,23 @@ class FleetStore {
   // whether its order went through (a person checks it). Taken again by its
   // holder.
   OrderLockResult TakeOrderLock(const std::string& wish, const std::string& member);
-  // After an attempt that placed no order: the wish may be tried again (its
-  // confirming mark goes first).
+  // After an attempt that placed no order: the wish may be tried again.
+  // Compare-and-delete: only while the lock is this member's, and its own
+  // confirming mark goes with it; another member's lock or mark stays.
   RedisFailure ReleaseOrderLock(const std::string& wish, const std::string& member);
+  // The lock of `holder`, a member whose heartbeat is gone, is given up
+  // unless it marked its confirmation (its order may stand: kMarkedConfirming).
+  GiveUpResult GiveUpVanishedLock(const std::string& wish, const std::string& holder);
   // The lock's holder is about to confirm its order; from then on an order
-  // may stand at the service. A holder that vanishes before its mark placed
-  // no order, so its lock may be given up by another member. The mark names
-  // the order, for a person to check should its outcome stay unknown.
-  RedisFailure NoteConfirming(const std::string& wish, const std::string& member, const ConfirmingOrder& order);
+  // may stand at the service. Written, in one step, only while this member
+  // holds the account's lease and the wish's lock, and no order of the
+  // account is in doubt: the confirmation goes only on kMarked. The mark
+  // names the order, for a person to check should its outcome stay unknown.
+  ConfirmMarkResult MarkConfirming(const std::string& account, const std::string& wish, const std::string& member,
+                                   const ConfirmingOrder& order);
+  // The first order in doubt of the account stays; answers what is stored.
+  InDoubtResult RecordAccountInDoubt(const std::string& account, const AccountInDoubt& inDoubt);
+  InDoubtResult ReadAccountInDoubt(const std::string& account);
   // Who holds the wish's order lock; empty: nobody.
   HolderResult OrderLockHolder(const std::string& wish);
   // Who marked the wish's order as confirming (empty: nobody), and the order.
