@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/visible_text.h"
 #include "fleet/fleet_work_share.h"
+#include "fleet/plan_fingerprint.h"
 #include "util/codepage.h"
 #include "util/messages.h"
 #include "util/text.h"
@@ -26,7 +28,15 @@ FleetChoice ChooseFleet(const CommandLine& line, const Plan& plan, const char* e
   if (!parsed.Ok()) {
     choice.error = parsed.problem == fleet::RedisUrlProblem::kTlsUnavailable
                        ? _("rediss:// (TLS) is not available in this build; reach Redis through a tunnel")
-                       : Format(_("the fleet's Redis %s is not redis://[[user]:password@]host[:port][/db]"), url);
+                       : Format(_("the fleet's Redis %s is not redis://[[user]:password@]host[:port][/db]"),
+                                VisibleText(fleet::RedisUrlWithoutSecrets(url)));
+    return choice;
+  }
+  // The fleet's Redis holds the accounts' sign-ins and passengers.
+  if (parsed.address->password.empty() && !fleet::IsLoopbackHost(parsed.address->host) && !line.fleetInsecure) {
+    choice.error = Format(_("the fleet's Redis on %s has no password, and it holds the accounts' sign-ins: give it one "
+                            "(requirepass; in the URL or QUILLET_REDIS_PASSWORD), or --fleet-insecure"),
+                          VisibleText(parsed.address->host));
     return choice;
   }
   choice.address = parsed.address;
@@ -41,6 +51,51 @@ std::string FleetMemberId() {
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
   return std::string(host[0] != '\0' ? host : "member") + "-" + std::to_string(::getpid());
+}
+
+std::string FleetPlanFingerprint(const Plan& plan) {
+  // Fields apart by the unit separator, lists by the record separator: no
+  // name or code holds either.
+  std::string text;
+  const auto add = [&text](const std::string& value) { text += value + '\x1f'; };
+  const auto addList = [&](const std::vector<std::string>& values) {
+    for (const std::string& value : values) add(value);
+    text += '\x1e';
+  };
+  for (const PlanAccount& account : plan.accounts) {
+    add("account");
+    add(account.name);
+    for (const PlanWish& wish : account.wishes) {
+      add("wish");
+      for (const auto* stations : {&wish.fromStations, &wish.toStations}) {
+        for (const PlanStation& station : *stations) add(station.telecode);
+        text += '\x1e';
+      }
+      addList(wish.dates);
+      addList(wish.trains);
+      addList(wish.passengers);
+      for (const auto& [name, code] : wish.passengerTickets) add(name + "=" + code);
+      text += '\x1e';
+      add(wish.ticketType);
+      for (const PlanSeat& seat : wish.seats) add(seat.code);
+      text += '\x1e';
+      add(wish.departText);
+      add(wish.arriveText);
+      add(wish.waitlist ? "waitlist" : "");
+    }
+  }
+  return fleet::PlanFingerprint(text);
+}
+
+std::string OtherPlanRefusal(const fleet::FleetStatus& status, const std::string& fleetName,
+                             const std::string& fingerprint) {
+  for (const fleet::MemberStatus& member : status.members) {
+    if (member.plan.empty() || member.plan == fingerprint) continue;
+    return Format(_("member %s of fleet %s runs another plan (its wishes differ from this plan's); every member of a "
+                    "fleet runs the same plan"),
+                  VisibleText(member.id), fleetName);
+  }
+  return {};
 }
 
 std::string FleetWishName(const std::string& account, std::size_t wishIndex) {

@@ -649,11 +649,17 @@ int Run(const CommandLine& line, const quillet::cli::Plan& plan) {
   }
   std::shared_ptr<quillet::fleet::FleetStore> fleet;
   if (fleetChoice.address) {
-    fleet = std::make_shared<quillet::fleet::FleetStore>(*fleetChoice.address, fleetChoice.name);
+    fleet = std::make_shared<quillet::fleet::FleetStore>(
+        *fleetChoice.address, fleetChoice.name, quillet::fleet::RedisTimeouts{}, quillet::fleet::FleetTimings{},
+        quillet::cli::FleetPlanFingerprint(plan));
     if (const quillet::fleet::RedisFailure failure = fleet->Ping(); failure != quillet::fleet::RedisFailure::kNone) {
       return Fail(quillet::Format(_("cannot reach the fleet's Redis at %s: %s"), fleetChoice.where,
                                   quillet::cli::RedisFailureText(failure)));
     }
+    // Members act on each other's sightings: they must want the same.
+    const quillet::fleet::StatusResult members = fleet->ReadStatus();
+    const std::string otherPlan = quillet::cli::OtherPlanRefusal(members.status, fleetChoice.name, fleet->Plan());
+    if (!otherPlan.empty()) return Fail(otherPlan);
   }
   if (webChoice.settings && plan.accounts.size() > 1) {
     Fail(_("the page follows a plan of one account; leave out [web] and --web for several accounts"));

@@ -2,10 +2,13 @@
 // The fleet's keys in Redis; every key of fleet NAME starts "quillet:fleet:NAME:".
 //
 //   members              set     ids of members that ever beat (gone ones are pruned by the status read)
-//   member:<id>          string  "<last beat, Unix ms> <source address>", expires with the heartbeat's TTL
+//   member:<id>          string  "<last beat, Unix ms> <plan fingerprint or -> <source address>", expires with
+//                                the heartbeat's TTL
 //   accounts             set     accounts whose lease anyone tried to take
 //   lease:<account>      string  id of the member holding the account, expires with the lease's TTL
-//   signin:<account>     string  the account's session cookies ("name=value; ..."), as the holder last saw them
+//   signin:<account>     string  the account's session cookies ("name=value; ..."), as the holder last saw them;
+//                                expires (secretsTtl, extended by each lease renewal), deleted once all ended
+//   passengers:<account> string  the account's passenger list, as signin
 //   sightings            stream  entries: account wish date from to train class member at (Unix ms); ~10000 kept
 //   wishes               set     wishes that were attempted or ended
 //   wish:<wish>          hash    attempts, outcome ("booked" / "manual_check"), order_id, by (member), at (Unix ms),

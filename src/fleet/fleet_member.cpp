@@ -44,6 +44,9 @@ FleetMember::~FleetMember() {
   reader_.request_stop();
   if (reader_.joinable()) reader_.join();
   lease_.reset();  // gives the lease back
+  // Once every wish ended for the fleet nobody needs the account's sign-in
+  // and passengers: they do not stay in Redis for whoever reads it later.
+  if (allDone_.load()) store_->ForgetAccountSecrets(settings_.account);
   heartbeat_.reset();
   share_->SetHeld(false);
   session_.RemoveObserver(*signInWatch_);

@@ -8,9 +8,13 @@
 namespace quillet::fleet {
 namespace {
 
-// Extends the key's time while it names this member.
-constexpr char kCompareAndExtend[] =
-    "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('pexpire', KEYS[1], ARGV[2]) end return 0";
+// Extends the lease's time while it names this member, and the account's
+// stored sign-in and passengers (KEYS[2], KEYS[3]) with it: they live while
+// a holder uses them.
+constexpr char kRenewLease[] =
+    "if redis.call('get', KEYS[1]) ~= ARGV[1] then return 0 end "
+    "redis.call('pexpire', KEYS[2], ARGV[3]) redis.call('pexpire', KEYS[3], ARGV[3]) "
+    "return redis.call('pexpire', KEYS[1], ARGV[2])";
 // Deletes the key while it names this member.
 constexpr char kCompareAndDelete[] =
     "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('del', KEYS[1]) end return 0";
@@ -148,6 +152,23 @@ std::optional<AccountInDoubt> InDoubtOf(const RedisReply& fields) {
                         NumberOr(f[6].text, 0)};
 }
 
+// A heartbeat: "<Unix ms> <plan fingerprint or -> <source address>".
+std::string BeatText(std::int64_t unixMs, const std::string& plan, const std::string& address) {
+  return std::to_string(unixMs) + " " + (plan.empty() ? std::string("-") : plan) + " " + address;
+}
+
+MemberStatus MemberOfBeat(const std::string& id, const std::string& beat) {
+  MemberStatus member{id, {}, 0, {}};
+  const std::size_t first = beat.find(' ');
+  member.lastBeatUnixMs = NumberOr(beat.substr(0, first), 0);
+  if (first == std::string::npos) return member;
+  const std::size_t second = beat.find(' ', first + 1);
+  member.plan = beat.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (member.plan == "-") member.plan.clear();
+  if (second != std::string::npos) member.address = beat.substr(second + 1);
+  return member;
+}
+
 std::vector<std::string> TextsOf(const RedisReply& reply) {
   std::vector<std::string> texts;
   for (const RedisReply& element : reply.elements) {
@@ -164,15 +185,20 @@ std::int64_t UnixMsNow() {
       .count();
 }
 
-FleetStore::FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts, FleetTimings timings)
-    : name_(std::move(fleetName)), keys_(name_), timings_(timings), pool_(std::move(address), timeouts) {}
+FleetStore::FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts, FleetTimings timings,
+                       std::string planFingerprint)
+    : name_(std::move(fleetName)),
+      plan_(std::move(planFingerprint)),
+      keys_(name_),
+      timings_(timings),
+      pool_(std::move(address), timeouts) {}
 
 RedisFailure FleetStore::Ping() { return Expect(pool_.Command({"PING"}), {RedisReplyKind::kStatus}); }
 
 RedisFailure FleetStore::Beat(const std::string& member, const std::string& address) {
   const RedisResult added = pool_.Command({"SADD", keys_.Members(), member});
   if (!added.Ok()) return added.failure;
-  return Expect(pool_.Command({"SET", keys_.Member(member), std::to_string(UnixMsNow()) + " " + address, "PX",
+  return Expect(pool_.Command({"SET", keys_.Member(member), BeatText(UnixMsNow(), plan_, address), "PX",
                                std::to_string(timings_.heartbeatTtl.count())}),
                 {RedisReplyKind::kStatus});
 }
@@ -206,8 +232,9 @@ LeaseResult FleetStore::TakeLease(const std::string& account, const std::string&
 
 LeaseResult FleetStore::RenewLease(const std::string& account, const std::string& member) {
   LeaseResult result;
-  const RedisResult renewed = pool_.Command(
-      {"EVAL", kCompareAndExtend, "1", keys_.Lease(account), member, std::to_string(timings_.leaseTtl.count())});
+  const RedisResult renewed =
+      pool_.Command({"EVAL", kRenewLease, "3", keys_.Lease(account), keys_.SignIn(account), keys_.Passengers(account),
+                     member, std::to_string(timings_.leaseTtl.count()), std::to_string(timings_.secretsTtl.count())});
   result.failure = Expect(renewed, {RedisReplyKind::kInteger});
   if (result.failure != RedisFailure::kNone) return result;
   if (renewed.reply.integer == 1) {
@@ -244,7 +271,9 @@ HolderResult FleetStore::LeaseHolder(const std::string& account) {
 }
 
 RedisFailure FleetStore::StoreSignIn(const std::string& account, const std::string& cookies) {
-  return Expect(pool_.Command({"SET", keys_.SignIn(account), cookies}), {RedisReplyKind::kStatus});
+  return Expect(
+      pool_.Command({"SET", keys_.SignIn(account), cookies, "PX", std::to_string(timings_.secretsTtl.count())}),
+      {RedisReplyKind::kStatus});
 }
 
 RedisFailure FleetStore::StoreSignIn(const std::string& account, const CookieJar& jar) {
@@ -260,7 +289,13 @@ SignInResult FleetStore::ReadSignIn(const std::string& account) {
 }
 
 RedisFailure FleetStore::StorePassengers(const std::string& account, const std::string& passengers) {
-  return Expect(pool_.Command({"SET", keys_.Passengers(account), passengers}), {RedisReplyKind::kStatus});
+  return Expect(
+      pool_.Command({"SET", keys_.Passengers(account), passengers, "PX", std::to_string(timings_.secretsTtl.count())}),
+      {RedisReplyKind::kStatus});
+}
+
+RedisFailure FleetStore::ForgetAccountSecrets(const std::string& account) {
+  return Expect(pool_.Command({"DEL", keys_.SignIn(account), keys_.Passengers(account)}), {RedisReplyKind::kInteger});
 }
 
 StoredPassengersResult FleetStore::ReadPassengers(const std::string& account) {
@@ -472,6 +507,15 @@ AliveResult FleetStore::MemberAlive(const std::string& member) {
   return result;
 }
 
+AliveResult FleetStore::MemberAliveWithOurPlan(const std::string& member) {
+  const RedisResult beat = pool_.Command({"GET", keys_.Member(member)});
+  AliveResult result;
+  result.failure = Expect(beat, {RedisReplyKind::kText, RedisReplyKind::kNil});
+  result.alive = result.failure == RedisFailure::kNone && beat.reply.kind == RedisReplyKind::kText &&
+                 MemberOfBeat(member, beat.reply.text).plan == plan_;
+  return result;
+}
+
 RedisFailure FleetStore::NoteAttempt(const std::string& wish) {
   const RedisResult known = pool_.Command({"SADD", keys_.Wishes(), wish});
   if (!known.Ok()) return known.failure;
@@ -539,9 +583,7 @@ StatusResult FleetStore::ReadStatus() {
       pool_.Command({"SREM", keys_.Members(), id});
       continue;
     }
-    const std::size_t space = beat.reply.text.find(' ');
-    MemberStatus member{id, space == std::string::npos ? std::string() : beat.reply.text.substr(space + 1),
-                        NumberOr(beat.reply.text.substr(0, space), 0)};
+    MemberStatus member = MemberOfBeat(id, beat.reply.text);
     result.status.members.push_back(std::move(member));
   }
   for (const std::string& account : accounts) {

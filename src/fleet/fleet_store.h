@@ -33,6 +33,10 @@ struct FleetTimings {
   std::chrono::milliseconds takeEvery{1000};
   std::chrono::milliseconds heartbeatTtl{10000};
   std::chrono::milliseconds heartbeatEvery{3000};
+  // The account's stored sign-in and passengers: whoever reads them can act
+  // as the account, so they live only while a holder renews its lease (each
+  // renewal extends them), about as long as the service keeps an idle sign-in.
+  std::chrono::milliseconds secretsTtl{30 * 60 * 1000};
 };
 
 enum class LeaseState {
@@ -175,6 +179,7 @@ struct MemberStatus {
   std::string id;
   std::string address;
   std::int64_t lastBeatUnixMs = 0;
+  std::string plan;  // its plan's fingerprint; empty: it did not say
 };
 struct AccountStatus {
   std::string account;
@@ -199,7 +204,11 @@ struct StatusResult {
 
 class FleetStore {
  public:
-  FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts = {}, FleetTimings timings = {});
+  // `planFingerprint` (see PlanFingerprint) goes with this member's heartbeat:
+  // members only act on the sightings of members that run the same plan.
+  FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts = {}, FleetTimings timings = {},
+             std::string planFingerprint = {});
+  const std::string& Plan() const { return plan_; }
 
   const FleetTimings& Timings() const { return timings_; }
   const std::string& Name() const { return name_; }
@@ -222,7 +231,8 @@ class FleetStore {
   RedisFailure ReleaseLease(const std::string& account, const std::string& member);
   HolderResult LeaseHolder(const std::string& account);
 
-  // The account's session cookies, kept until replaced.
+  // The account's session cookies, kept until replaced or until secretsTtl
+  // passes without a lease renewal of the account.
   RedisFailure StoreSignIn(const std::string& account, const std::string& cookies);
   RedisFailure StoreSignIn(const std::string& account, const CookieJar& jar);
   SignInResult ReadSignIn(const std::string& account);
@@ -236,6 +246,8 @@ class FleetStore {
   // spoil the holder's order chain of the same sign-in.
   RedisFailure StorePassengers(const std::string& account, const std::string& passengers);
   StoredPassengersResult ReadPassengers(const std::string& account);
+  // The account's sign-in and passengers go (every wish of it ended).
+  RedisFailure ForgetAccountSecrets(const std::string& account);
 
   PublishResult PublishSighting(const Sighting& sighting);
   // The id of the stream's newest entry ("0-0" when it is empty): a reader
@@ -274,6 +286,8 @@ class FleetStore {
   // Whether the member's heartbeat is alive (false when Redis fails too:
   // see `failure`).
   AliveResult MemberAlive(const std::string& member);
+  // Whether the member's heartbeat is alive and names this store's plan.
+  AliveResult MemberAliveWithOurPlan(const std::string& member);
   RedisFailure NoteAttempt(const std::string& wish);
   // The first outcome recorded is the wish's for good; record it before
   // telling anyone, and tell what `stored` says.
@@ -289,6 +303,7 @@ class FleetStore {
   LeaseResult HolderAfterRefusal(const std::string& account, const std::string& member);
 
   const std::string name_;
+  const std::string plan_;
   const FleetKeys keys_;
   const FleetTimings timings_;
   RedisPool pool_;

@@ -1,5 +1,6 @@
 #include "fleet/fleet_work_share.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "fleet/fleet_member.h"
@@ -282,6 +283,8 @@ void FleetWorkShare::Feed(const Sighting& sighting) {
     if (names_[w] != sighting.wish) continue;
     std::optional<SeenSeat> seat = SeenOf(w, sighting);
     if (!seat) return;
+    // Only a living member of this fleet that runs the same plan is heard.
+    if (!store_->MemberAliveWithOurPlan(sighting.member).alive) return;
     {
       std::lock_guard lock(mutex_);
       seen_[w] = std::move(seat);
@@ -305,9 +308,16 @@ std::optional<SeenSeat> FleetWorkShare::SeenOf(std::size_t wishIndex, const Sigh
   }
   bool knownDate = false;
   for (const std::string& date : wish.dates) knownDate = knownDate || date == sighting.date;
+  const auto wants = [](const std::vector<std::string>& wanted, const std::string& value) {
+    return std::find(wanted.begin(), wanted.end(), value) != wanted.end();
+  };
   // A sighting that is not of this wish as this member knows it (another
-  // plan's, or a spoilt entry) orders nothing.
+  // plan's, or a spoilt entry) orders nothing: its train (any, when the wish
+  // names none) and class must be the wish's. The wish's time windows are
+  // judged on the holder's own query of the train before any order.
   if (!knownPair || !knownDate || sighting.train.empty() || sighting.seatClass.empty()) return std::nullopt;
+  if (!wish.trains.empty() && !wants(wish.trains, sighting.train)) return std::nullopt;
+  if (!wants(wish.seatTypes, sighting.seatClass)) return std::nullopt;
   seat.date = sighting.date;
   seat.train.stationTrainCode = sighting.train;
   seat.train.trainNo = sighting.trainNo;

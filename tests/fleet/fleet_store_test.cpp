@@ -30,6 +30,36 @@ TEST_F(FleetTest, TheSignInIsStoredAndReadBackByAnotherMember) {
   EXPECT_FALSE(Store(test::QuickTimings(), "autumn")->ReadSignIn("alice").cookies.has_value());
 }
 
+// The sign-in and the passengers let whoever reads them act as the account:
+// they live while a holder renews its lease and go once the fleet is done.
+TEST_F(FleetTest, TheAccountsSecretsExpireUnlessTheLeaseIsRenewedAndAreForgottenAtTheEnd) {
+  FleetTimings timings = test::QuickTimings();
+  timings.secretsTtl = std::chrono::milliseconds(60'000);
+  auto store = Store(timings);
+  RedisConnection raw(test::AddressOf(redis_), RedisTimeouts{});
+  const auto ttlMs = [&](const std::string& key) {
+    return raw.Command({"PTTL", "quillet:fleet:spring:" + key}).reply.integer;
+  };
+  ASSERT_EQ(store->StoreSignIn("alice", "JSESSIONID=A"), RedisFailure::kNone);
+  ASSERT_EQ(store->StorePassengers("alice", "p"), RedisFailure::kNone);
+  for (const char* key : {"signin:alice", "passengers:alice"}) {
+    SCOPED_TRACE(key);
+    const long long ttl = ttlMs(key);
+    EXPECT_GT(ttl, 0) << "stored with an expiry";
+    EXPECT_LE(ttl, 60'000);
+  }
+  // Shorten them, as time would, then a renewal of the lease extends them.
+  raw.Command({"PEXPIRE", "quillet:fleet:spring:signin:alice", "5000"});
+  raw.Command({"PEXPIRE", "quillet:fleet:spring:passengers:alice", "5000"});
+  ASSERT_EQ(store->TakeLease("alice", "m1").state, LeaseState::kHeld);
+  ASSERT_EQ(store->RenewLease("alice", "m1").state, LeaseState::kHeld);
+  EXPECT_GT(ttlMs("signin:alice"), 5000);
+  EXPECT_GT(ttlMs("passengers:alice"), 5000);
+  ASSERT_EQ(store->ForgetAccountSecrets("alice"), RedisFailure::kNone);
+  EXPECT_FALSE(store->ReadSignIn("alice").cookies.has_value());
+  EXPECT_FALSE(store->ReadPassengers("alice").passengers.has_value());
+}
+
 TEST_F(FleetTest, ASightingPublishedByOneMemberIsReadByAnother) {
   auto seer = Store();
   auto holder = Store();
