@@ -180,7 +180,8 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
   std::string out = _("Members") + std::string("\n");
   if (status.members.empty()) out += "  " + std::string(_("none alive")) + "\n";
   for (const fleet::MemberStatus& member : status.members) {
-    out += "  " + member.id + "  " + (member.address.empty() ? std::string("-") : member.address) + "  " +
+    out += "  " + VisibleText(member.id) + "  " +
+           (member.address.empty() ? std::string("-") : VisibleText(member.address)) + "  " +
            Format(_("last heartbeat %s"), SecondsAgo(member.lastBeatUnixMs, nowUnixMs)) + "\n";
   }
   out += _("Accounts") + std::string("\n");
@@ -196,14 +197,15 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
         inDoubt = seen.inDoubt;
       }
     }
-    out += "  " + Utf8FromGbk(account) + "  " +
-           (holder.empty() ? std::string(_("held by nobody")) : Format(_("held by %s"), holder)) + "\n";
+    out += "  " + VisibleText(Utf8FromGbk(account)) + "  " +
+           (holder.empty() ? std::string(_("held by nobody")) : Format(_("held by %s"), VisibleText(holder))) + "\n";
     if (inDoubt) {
       out += "    " +
              Format(_("an order's outcome is unknown (train %s, %s, seat class %s; wish %s, recorded by %s): no "
                       "member orders for the account"),
-                    inDoubt->order.train, inDoubt->order.date, inDoubt->order.seatType, Utf8FromGbk(inDoubt->wish),
-                    inDoubt->member) +
+                    VisibleText(inDoubt->order.train), VisibleText(inDoubt->order.date),
+                    VisibleText(inDoubt->order.seatType), VisibleText(Utf8FromGbk(inDoubt->wish)),
+                    VisibleText(inDoubt->member)) +
              "\n";
     }
   }
@@ -221,17 +223,18 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
     }
     std::string outcome = _("open");
     if (wish.outcome && wish.outcome->kind == fleet::WishOutcomeKind::kBooked) {
-      outcome = Format(_("booked by %s, order %s"), wish.outcome->member,
-                       wish.outcome->orderId.empty() ? std::string("-") : wish.outcome->orderId);
+      outcome = Format(_("booked by %s, order %s"), VisibleText(wish.outcome->member),
+                       wish.outcome->orderId.empty() ? std::string("-") : VisibleText(wish.outcome->orderId));
     } else if (wish.outcome) {
-      outcome = Format(_("manual check (recorded by %s)"), wish.outcome->member);
+      outcome = Format(_("manual check (recorded by %s)"), VisibleText(wish.outcome->member));
     } else if (!wish.lockHolder.empty()) {
-      outcome = Format(_("being ordered by %s"), wish.lockHolder);
+      outcome = Format(_("being ordered by %s"), VisibleText(wish.lockHolder));
     }
     // An attempt is one pass of the wish, as in a member's own lines; here those of every member.
     const char* attempts = ngettext("%s attempt by all members", "%s attempts by all members",
                                     static_cast<unsigned long>(wish.attempts < 0 ? 0 : wish.attempts));
-    out += "  " + Utf8FromGbk(name) + "  " + Format(attempts, std::to_string(wish.attempts)) + ", " + outcome + "\n";
+    out += "  " + VisibleText(Utf8FromGbk(name)) + "  " + Format(attempts, std::to_string(wish.attempts)) + ", " +
+           outcome + "\n";
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillet::cli {
 namespace {
 
@@ -82,6 +84,18 @@ TEST(FleetSetup, TheStatusNamesMembersHoldersAndEachWishOfThePlan) {
         "no member orders for the account\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
   }
+
+  // Whatever Redis holds is shown with its controls visible: a member id or
+  // wish written by anyone who reaches Redis cannot drive the terminal.
+  status.members.push_back({"evil\x1b]0;title\x07", "10.0.0.9\r\n  demo  held by nobody", 10'000, ""});
+  status.wishes.push_back(
+      {"demo/\x1b[2J", 0, fleet::WishOutcome{fleet::WishOutcomeKind::kBooked, "E\x1b[1m", "m\x08", 0}, ""});
+  const std::string shown = FleetStatusText(status, plan, 12'500);
+  for (const char control : {'\x1b', '\x07', '\x08', '\r'}) {
+    EXPECT_EQ(shown.find(control), std::string::npos) << static_cast<int>(control) << " in\n" << shown;
+  }
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), std::count(text.begin(), text.end(), '\n') + 2)
+      << "one line for each thing shown";
 }
 
 // The fleet's Redis holds sign-ins: without a password it must stay on this
