@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "cli/visible_text.h"
@@ -165,6 +168,28 @@ std::string RedisFailureText(fleet::RedisFailure failure) {
       return _("Redis gave an unexpected answer");
   }
   return {};
+}
+
+std::string RedisRefusalText(const std::string& command, const std::string& message) {
+  return Format(_("the fleet's Redis refused %s: %s; this member cannot use the fleet's keys (does a key of the fleet "
+                  "hold another type?) and orders nothing through them"),
+                VisibleText(command), VisibleText(message));
+}
+
+fleet::FleetStore::RefusalWatch RefusalsToStandardError() {
+  struct Told {
+    std::mutex mutex;  // guards lines
+    std::set<std::string> lines;
+  };
+  auto told = std::make_shared<Told>();
+  return [told](const std::string& command, const std::string& message) {
+    const std::string line = RedisRefusalText(command, message);
+    {
+      std::lock_guard lock(told->mutex);
+      if (!told->lines.insert(line).second) return;
+    }
+    std::cerr << line << "\n";
+  };
 }
 
 namespace {

@@ -55,4 +55,9 @@ std::optional<std::vector<PassengerRecord>> PassengersFromText(const std::string
 // "cannot reach the fleet's Redis at ...: ..." and the like.
 std::string RedisFailureText(fleet::RedisFailure failure);
 
+// The line for a command the fleet's Redis refused (see FleetStore::WatchRefusals).
+std::string RedisRefusalText(const std::string& command, const std::string& message);
+// Writes each refusal to standard error, once for each command and answer.
+fleet::FleetStore::RefusalWatch RefusalsToStandardError();
+
 }  // namespace quillet::cli

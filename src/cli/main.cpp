@@ -652,6 +652,7 @@ int Run(const CommandLine& line, const quillet::cli::Plan& plan) {
     fleet = std::make_shared<quillet::fleet::FleetStore>(
         *fleetChoice.address, fleetChoice.name, quillet::fleet::RedisTimeouts{}, quillet::fleet::FleetTimings{},
         quillet::cli::FleetPlanFingerprint(plan));
+    fleet->WatchRefusals(quillet::cli::RefusalsToStandardError());
     if (const quillet::fleet::RedisFailure failure = fleet->Ping(); failure != quillet::fleet::RedisFailure::kNone) {
       return Fail(quillet::Format(_("cannot reach the fleet's Redis at %s: %s"), fleetChoice.where,
                                   quillet::cli::RedisFailureText(failure)));

@@ -193,31 +193,46 @@ FleetStore::FleetStore(RedisAddress address, std::string fleetName, RedisTimeout
       timings_(timings),
       pool_(std::move(address), timeouts) {}
 
-RedisFailure FleetStore::Ping() { return Expect(pool_.Command({"PING"}), {RedisReplyKind::kStatus}); }
+void FleetStore::WatchRefusals(RefusalWatch watch) { refusalWatch_ = std::move(watch); }
+
+RedisResult FleetStore::Run(const std::vector<std::string>& args, std::chrono::milliseconds extraWait) {
+  RedisResult result = pool_.Command(args, extraWait);
+  if (result.failure == RedisFailure::kServerError && refusalWatch_) {
+    // A script's name is its text: the keys it was run on tell more.
+    const bool script = !args.empty() && args[0] == "EVAL";
+    std::string what = args.empty() ? std::string() : args[0];
+    if (args.size() > 3 && script) what += " on " + args[3];
+    if (args.size() > 1 && !script) what += " " + args[1];
+    refusalWatch_(what, result.serverMessage);
+  }
+  return result;
+}
+
+RedisFailure FleetStore::Ping() { return Expect(Run({"PING"}), {RedisReplyKind::kStatus}); }
 
 RedisFailure FleetStore::Beat(const std::string& member, const std::string& address) {
-  const RedisResult added = pool_.Command({"SADD", keys_.Members(), member});
+  const RedisResult added = Run({"SADD", keys_.Members(), member});
   if (!added.Ok()) return added.failure;
-  return Expect(pool_.Command({"SET", keys_.Member(member), BeatText(UnixMsNow(), plan_, address), "PX",
-                               std::to_string(timings_.heartbeatTtl.count())}),
+  return Expect(Run({"SET", keys_.Member(member), BeatText(UnixMsNow(), plan_, address), "PX",
+                     std::to_string(timings_.heartbeatTtl.count())}),
                 {RedisReplyKind::kStatus});
 }
 
 RedisFailure FleetStore::Leave(const std::string& member) {
-  const RedisResult gone = pool_.Command({"DEL", keys_.Member(member)});
+  const RedisResult gone = Run({"DEL", keys_.Member(member)});
   if (!gone.Ok()) return gone.failure;
-  return Expect(pool_.Command({"SREM", keys_.Members(), member}), {RedisReplyKind::kInteger});
+  return Expect(Run({"SREM", keys_.Members(), member}), {RedisReplyKind::kInteger});
 }
 
 LeaseResult FleetStore::TakeLease(const std::string& account, const std::string& member) {
   LeaseResult result;
-  const RedisResult known = pool_.Command({"SADD", keys_.Accounts(), account});
+  const RedisResult known = Run({"SADD", keys_.Accounts(), account});
   if (!known.Ok()) {
     result.failure = known.failure;
     return result;
   }
   const RedisResult set =
-      pool_.Command({"SET", keys_.Lease(account), member, "NX", "PX", std::to_string(timings_.leaseTtl.count())});
+      Run({"SET", keys_.Lease(account), member, "NX", "PX", std::to_string(timings_.leaseTtl.count())});
   result.failure = Expect(set, {RedisReplyKind::kStatus, RedisReplyKind::kNil});
   if (result.failure != RedisFailure::kNone) return result;
   if (set.reply.kind == RedisReplyKind::kStatus) {
@@ -233,8 +248,8 @@ LeaseResult FleetStore::TakeLease(const std::string& account, const std::string&
 LeaseResult FleetStore::RenewLease(const std::string& account, const std::string& member) {
   LeaseResult result;
   const RedisResult renewed =
-      pool_.Command({"EVAL", kRenewLease, "3", keys_.Lease(account), keys_.SignIn(account), keys_.Passengers(account),
-                     member, std::to_string(timings_.leaseTtl.count()), std::to_string(timings_.secretsTtl.count())});
+      Run({"EVAL", kRenewLease, "3", keys_.Lease(account), keys_.SignIn(account), keys_.Passengers(account), member,
+           std::to_string(timings_.leaseTtl.count()), std::to_string(timings_.secretsTtl.count())});
   result.failure = Expect(renewed, {RedisReplyKind::kInteger});
   if (result.failure != RedisFailure::kNone) return result;
   if (renewed.reply.integer == 1) {
@@ -258,12 +273,11 @@ LeaseResult FleetStore::HolderAfterRefusal(const std::string& account, const std
 }
 
 RedisFailure FleetStore::ReleaseLease(const std::string& account, const std::string& member) {
-  return Expect(pool_.Command({"EVAL", kCompareAndDelete, "1", keys_.Lease(account), member}),
-                {RedisReplyKind::kInteger});
+  return Expect(Run({"EVAL", kCompareAndDelete, "1", keys_.Lease(account), member}), {RedisReplyKind::kInteger});
 }
 
 HolderResult FleetStore::LeaseHolder(const std::string& account) {
-  const RedisResult got = pool_.Command({"GET", keys_.Lease(account)});
+  const RedisResult got = Run({"GET", keys_.Lease(account)});
   HolderResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone) result.holder = got.reply.text;
@@ -271,9 +285,8 @@ HolderResult FleetStore::LeaseHolder(const std::string& account) {
 }
 
 RedisFailure FleetStore::StoreSignIn(const std::string& account, const std::string& cookies) {
-  return Expect(
-      pool_.Command({"SET", keys_.SignIn(account), cookies, "PX", std::to_string(timings_.secretsTtl.count())}),
-      {RedisReplyKind::kStatus});
+  return Expect(Run({"SET", keys_.SignIn(account), cookies, "PX", std::to_string(timings_.secretsTtl.count())}),
+                {RedisReplyKind::kStatus});
 }
 
 RedisFailure FleetStore::StoreSignIn(const std::string& account, const CookieJar& jar) {
@@ -281,7 +294,7 @@ RedisFailure FleetStore::StoreSignIn(const std::string& account, const CookieJar
 }
 
 SignInResult FleetStore::ReadSignIn(const std::string& account) {
-  const RedisResult got = pool_.Command({"GET", keys_.SignIn(account)});
+  const RedisResult got = Run({"GET", keys_.SignIn(account)});
   SignInResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone && got.reply.kind == RedisReplyKind::kText) result.cookies = got.reply.text;
@@ -289,17 +302,16 @@ SignInResult FleetStore::ReadSignIn(const std::string& account) {
 }
 
 RedisFailure FleetStore::StorePassengers(const std::string& account, const std::string& passengers) {
-  return Expect(
-      pool_.Command({"SET", keys_.Passengers(account), passengers, "PX", std::to_string(timings_.secretsTtl.count())}),
-      {RedisReplyKind::kStatus});
+  return Expect(Run({"SET", keys_.Passengers(account), passengers, "PX", std::to_string(timings_.secretsTtl.count())}),
+                {RedisReplyKind::kStatus});
 }
 
 RedisFailure FleetStore::ForgetAccountSecrets(const std::string& account) {
-  return Expect(pool_.Command({"DEL", keys_.SignIn(account), keys_.Passengers(account)}), {RedisReplyKind::kInteger});
+  return Expect(Run({"DEL", keys_.SignIn(account), keys_.Passengers(account)}), {RedisReplyKind::kInteger});
 }
 
 StoredPassengersResult FleetStore::ReadPassengers(const std::string& account) {
-  const RedisResult got = pool_.Command({"GET", keys_.Passengers(account)});
+  const RedisResult got = Run({"GET", keys_.Passengers(account)});
   StoredPassengersResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone && got.reply.kind == RedisReplyKind::kText) {
@@ -316,38 +328,38 @@ bool FleetStore::LoadSignIn(const std::string& account, CookieJar& jar) {
 }
 
 PublishResult FleetStore::PublishSighting(const Sighting& s) {
-  const RedisResult added = pool_.Command({"XADD",
-                                           keys_.Sightings(),
-                                           "MAXLEN",
-                                           "~",
-                                           std::to_string(kSightingsKept),
-                                           "*",
-                                           "account",
-                                           s.account,
-                                           "wish",
-                                           s.wish,
-                                           "date",
-                                           s.date,
-                                           "from",
-                                           s.fromStation,
-                                           "to",
-                                           s.toStation,
-                                           "train",
-                                           s.train,
-                                           "class",
-                                           s.seatClass,
-                                           "member",
-                                           s.member,
-                                           "train_no",
-                                           s.trainNo,
-                                           "secret",
-                                           s.secretStr,
-                                           "left_ticket",
-                                           s.leftTicket,
-                                           "location",
-                                           s.trainLocation,
-                                           "at",
-                                           std::to_string(s.unixMs)});
+  const RedisResult added = Run({"XADD",
+                                 keys_.Sightings(),
+                                 "MAXLEN",
+                                 "~",
+                                 std::to_string(kSightingsKept),
+                                 "*",
+                                 "account",
+                                 s.account,
+                                 "wish",
+                                 s.wish,
+                                 "date",
+                                 s.date,
+                                 "from",
+                                 s.fromStation,
+                                 "to",
+                                 s.toStation,
+                                 "train",
+                                 s.train,
+                                 "class",
+                                 s.seatClass,
+                                 "member",
+                                 s.member,
+                                 "train_no",
+                                 s.trainNo,
+                                 "secret",
+                                 s.secretStr,
+                                 "left_ticket",
+                                 s.leftTicket,
+                                 "location",
+                                 s.trainLocation,
+                                 "at",
+                                 std::to_string(s.unixMs)});
   PublishResult result;
   result.failure = Expect(added, {RedisReplyKind::kText, RedisReplyKind::kStatus});
   if (result.failure == RedisFailure::kNone) result.id = added.reply.text;
@@ -355,7 +367,7 @@ PublishResult FleetStore::PublishSighting(const Sighting& s) {
 }
 
 PublishResult FleetStore::LatestSightingId() {
-  const RedisResult newest = pool_.Command({"XREVRANGE", keys_.Sightings(), "+", "-", "COUNT", "1"});
+  const RedisResult newest = Run({"XREVRANGE", keys_.Sightings(), "+", "-", "COUNT", "1"});
   PublishResult result;
   result.failure = Expect(newest, {RedisReplyKind::kArray});
   if (result.failure != RedisFailure::kNone) return result;
@@ -369,9 +381,9 @@ PublishResult FleetStore::LatestSightingId() {
 SightingsResult FleetStore::ReadSightings(const std::string& afterId, std::chrono::milliseconds block, int most) {
   // BLOCK 0 would wait for ever, past any command timeout.
   block = std::max(block, std::chrono::milliseconds(1));
-  const RedisResult read = pool_.Command({"XREAD", "COUNT", std::to_string(std::max(most, 1)), "BLOCK",
-                                          std::to_string(block.count()), "STREAMS", keys_.Sightings(), afterId},
-                                         block);
+  const RedisResult read = Run({"XREAD", "COUNT", std::to_string(std::max(most, 1)), "BLOCK",
+                                std::to_string(block.count()), "STREAMS", keys_.Sightings(), afterId},
+                               block);
   SightingsResult result;
   result.lastId = afterId;
   result.failure = Expect(read, {RedisReplyKind::kArray, RedisReplyKind::kNil});
@@ -391,12 +403,12 @@ SightingsResult FleetStore::ReadSightings(const std::string& afterId, std::chron
 
 OrderLockResult FleetStore::TakeOrderLock(const std::string& wish, const std::string& member) {
   OrderLockResult result;
-  const RedisResult known = pool_.Command({"SADD", keys_.Wishes(), wish});
+  const RedisResult known = Run({"SADD", keys_.Wishes(), wish});
   if (!known.Ok()) {
     result.failure = known.failure;
     return result;
   }
-  const RedisResult set = pool_.Command({"SET", keys_.OrderLock(wish), member, "NX"});
+  const RedisResult set = Run({"SET", keys_.OrderLock(wish), member, "NX"});
   result.failure = Expect(set, {RedisReplyKind::kStatus, RedisReplyKind::kNil});
   if (result.failure != RedisFailure::kNone) return result;
   if (set.reply.kind == RedisReplyKind::kStatus) {
@@ -404,7 +416,7 @@ OrderLockResult FleetStore::TakeOrderLock(const std::string& wish, const std::st
     result.holder = member;
     return result;
   }
-  const RedisResult holder = pool_.Command({"GET", keys_.OrderLock(wish)});
+  const RedisResult holder = Run({"GET", keys_.OrderLock(wish)});
   result.failure = Expect(holder, {RedisReplyKind::kText, RedisReplyKind::kNil});
   result.holder = holder.reply.text;
   result.taken = result.failure == RedisFailure::kNone && holder.reply.text == member;
@@ -412,13 +424,12 @@ OrderLockResult FleetStore::TakeOrderLock(const std::string& wish, const std::st
 }
 
 RedisFailure FleetStore::ReleaseOrderLock(const std::string& wish, const std::string& member) {
-  return Expect(pool_.Command({"EVAL", kReleaseOwnLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), member}),
+  return Expect(Run({"EVAL", kReleaseOwnLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), member}),
                 {RedisReplyKind::kInteger});
 }
 
 GiveUpResult FleetStore::GiveUpVanishedLock(const std::string& wish, const std::string& holder) {
-  const RedisResult given =
-      pool_.Command({"EVAL", kGiveUpVanishedLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), holder});
+  const RedisResult given = Run({"EVAL", kGiveUpVanishedLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), holder});
   GiveUpResult result;
   result.failure = Expect(given, {RedisReplyKind::kInteger});
   if (result.failure != RedisFailure::kNone) return result;
@@ -431,8 +442,8 @@ GiveUpResult FleetStore::GiveUpVanishedLock(const std::string& wish, const std::
 ConfirmMarkResult FleetStore::MarkConfirming(const std::string& account, const std::string& wish,
                                              const std::string& member, const ConfirmingOrder& order) {
   const RedisResult marked =
-      pool_.Command({"EVAL", kMarkConfirming, "4", keys_.Lease(account), keys_.OrderLock(wish), keys_.Wish(wish),
-                     keys_.InDoubt(account), member, order.train, order.date, order.seatType});
+      Run({"EVAL", kMarkConfirming, "4", keys_.Lease(account), keys_.OrderLock(wish), keys_.Wish(wish),
+           keys_.InDoubt(account), member, order.train, order.date, order.seatType});
   ConfirmMarkResult result;
   result.failure = Expect(marked, {RedisReplyKind::kText, RedisReplyKind::kStatus});
   if (result.failure != RedisFailure::kNone) return result;
@@ -456,9 +467,9 @@ ConfirmMarkResult FleetStore::MarkConfirming(const std::string& account, const s
 }
 
 InDoubtResult FleetStore::RecordAccountInDoubt(const std::string& account, const AccountInDoubt& inDoubt) {
-  const RedisResult stored = pool_.Command({"EVAL", kRecordFirstInDoubt, "1", keys_.InDoubt(account), inDoubt.wish,
-                                            inDoubt.member, inDoubt.order.train, inDoubt.order.date,
-                                            inDoubt.order.seatType, inDoubt.orderId, std::to_string(UnixMsNow())});
+  const RedisResult stored =
+      Run({"EVAL", kRecordFirstInDoubt, "1", keys_.InDoubt(account), inDoubt.wish, inDoubt.member, inDoubt.order.train,
+           inDoubt.order.date, inDoubt.order.seatType, inDoubt.orderId, std::to_string(UnixMsNow())});
   InDoubtResult result;
   result.failure = Expect(stored, {RedisReplyKind::kArray});
   if (result.failure == RedisFailure::kNone) result.inDoubt = InDoubtOf(stored.reply);
@@ -467,7 +478,7 @@ InDoubtResult FleetStore::RecordAccountInDoubt(const std::string& account, const
 
 InDoubtResult FleetStore::ReadAccountInDoubt(const std::string& account) {
   const RedisResult stored =
-      pool_.Command({"HMGET", keys_.InDoubt(account), "wish", "by", "train", "date", "seat", "order_id", "at"});
+      Run({"HMGET", keys_.InDoubt(account), "wish", "by", "train", "date", "seat", "order_id", "at"});
   InDoubtResult result;
   result.failure = Expect(stored, {RedisReplyKind::kArray});
   if (result.failure == RedisFailure::kNone) result.inDoubt = InDoubtOf(stored.reply);
@@ -475,7 +486,7 @@ InDoubtResult FleetStore::ReadAccountInDoubt(const std::string& account) {
 }
 
 HolderResult FleetStore::OrderLockHolder(const std::string& wish) {
-  const RedisResult got = pool_.Command({"GET", keys_.OrderLock(wish)});
+  const RedisResult got = Run({"GET", keys_.OrderLock(wish)});
   HolderResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone && got.reply.kind == RedisReplyKind::kText) result.holder = got.reply.text;
@@ -483,8 +494,8 @@ HolderResult FleetStore::OrderLockHolder(const std::string& wish) {
 }
 
 ConfirmingResult FleetStore::ReadConfirming(const std::string& wish) {
-  const RedisResult got = pool_.Command(
-      {"HMGET", keys_.Wish(wish), "confirming", "confirming_train", "confirming_date", "confirming_seat"});
+  const RedisResult got =
+      Run({"HMGET", keys_.Wish(wish), "confirming", "confirming_train", "confirming_date", "confirming_seat"});
   ConfirmingResult result;
   result.failure = Expect(got, {RedisReplyKind::kArray});
   if (result.failure != RedisFailure::kNone) return result;
@@ -500,7 +511,7 @@ ConfirmingResult FleetStore::ReadConfirming(const std::string& wish) {
 }
 
 AliveResult FleetStore::MemberAlive(const std::string& member) {
-  const RedisResult beat = pool_.Command({"EXISTS", keys_.Member(member)});
+  const RedisResult beat = Run({"EXISTS", keys_.Member(member)});
   AliveResult result;
   result.failure = Expect(beat, {RedisReplyKind::kInteger});
   result.alive = result.failure == RedisFailure::kNone && beat.reply.integer > 0;
@@ -508,7 +519,7 @@ AliveResult FleetStore::MemberAlive(const std::string& member) {
 }
 
 AliveResult FleetStore::MemberAliveWithOurPlan(const std::string& member) {
-  const RedisResult beat = pool_.Command({"GET", keys_.Member(member)});
+  const RedisResult beat = Run({"GET", keys_.Member(member)});
   AliveResult result;
   result.failure = Expect(beat, {RedisReplyKind::kText, RedisReplyKind::kNil});
   result.alive = result.failure == RedisFailure::kNone && beat.reply.kind == RedisReplyKind::kText &&
@@ -517,16 +528,16 @@ AliveResult FleetStore::MemberAliveWithOurPlan(const std::string& member) {
 }
 
 RedisFailure FleetStore::NoteAttempt(const std::string& wish) {
-  const RedisResult known = pool_.Command({"SADD", keys_.Wishes(), wish});
+  const RedisResult known = Run({"SADD", keys_.Wishes(), wish});
   if (!known.Ok()) return known.failure;
-  return Expect(pool_.Command({"HINCRBY", keys_.Wish(wish), "attempts", "1"}), {RedisReplyKind::kInteger});
+  return Expect(Run({"HINCRBY", keys_.Wish(wish), "attempts", "1"}), {RedisReplyKind::kInteger});
 }
 
 RecordOutcomeResult FleetStore::RecordOutcome(const std::string& wish, WishOutcomeKind kind, const std::string& orderId,
                                               const std::string& member) {
-  const RedisResult stored = pool_.Command(
-      {"EVAL", kRecordFirstOutcome, "2", keys_.Wish(wish), keys_.Wishes(), OutcomeText(kind),
-       kind == WishOutcomeKind::kBooked ? orderId : std::string(), member, std::to_string(UnixMsNow()), wish});
+  const RedisResult stored =
+      Run({"EVAL", kRecordFirstOutcome, "2", keys_.Wish(wish), keys_.Wishes(), OutcomeText(kind),
+           kind == WishOutcomeKind::kBooked ? orderId : std::string(), member, std::to_string(UnixMsNow()), wish});
   RecordOutcomeResult result;
   result.failure = Expect(stored, {RedisReplyKind::kArray});
   if (result.failure != RedisFailure::kNone) return result;
@@ -543,7 +554,7 @@ RecordOutcomeResult FleetStore::RecordOutcome(const std::string& wish, WishOutco
 }
 
 OutcomeResult FleetStore::ReadOutcome(const std::string& wish) {
-  const RedisResult fields = pool_.Command({"HGETALL", keys_.Wish(wish)});
+  const RedisResult fields = Run({"HGETALL", keys_.Wish(wish)});
   OutcomeResult result;
   result.failure = Expect(fields, {RedisReplyKind::kArray});
   if (result.failure == RedisFailure::kNone) result.outcome = OutcomeOfHash(fields.reply);
@@ -553,7 +564,7 @@ OutcomeResult FleetStore::ReadOutcome(const std::string& wish) {
 DoneResult FleetStore::AllDone(const std::vector<std::string>& wishes) {
   DoneResult result;
   for (const std::string& wish : wishes) {
-    const RedisResult has = pool_.Command({"HEXISTS", keys_.Wish(wish), "outcome"});
+    const RedisResult has = Run({"HEXISTS", keys_.Wish(wish), "outcome"});
     result.failure = Expect(has, {RedisReplyKind::kInteger});
     if (result.failure != RedisFailure::kNone || has.reply.integer == 0) return result;
   }
@@ -564,7 +575,7 @@ DoneResult FleetStore::AllDone(const std::vector<std::string>& wishes) {
 StatusResult FleetStore::ReadStatus() {
   StatusResult result;
   const auto setOf = [&](const std::string& key, std::vector<std::string>& out) {
-    const RedisResult members = pool_.Command({"SMEMBERS", key});
+    const RedisResult members = Run({"SMEMBERS", key});
     result.failure = Expect(members, {RedisReplyKind::kArray});
     if (result.failure == RedisFailure::kNone) out = TextsOf(members.reply);
     return result.failure == RedisFailure::kNone;
@@ -574,13 +585,13 @@ StatusResult FleetStore::ReadStatus() {
     return result;
   }
   for (const std::string& id : members) {
-    const RedisResult beat = pool_.Command({"GET", keys_.Member(id)});
+    const RedisResult beat = Run({"GET", keys_.Member(id)});
     if ((result.failure = Expect(beat, {RedisReplyKind::kText, RedisReplyKind::kNil})) != RedisFailure::kNone) {
       return result;
     }
     if (beat.reply.kind == RedisReplyKind::kNil) {
       // Its heartbeat ran out: gone. Forgetting it is only tidying.
-      pool_.Command({"SREM", keys_.Members(), id});
+      Run({"SREM", keys_.Members(), id});
       continue;
     }
     MemberStatus member = MemberOfBeat(id, beat.reply.text);
@@ -594,9 +605,9 @@ StatusResult FleetStore::ReadStatus() {
     result.status.accounts.push_back({account, holder.holder, inDoubt.inDoubt});
   }
   for (const std::string& wish : wishes) {
-    const RedisResult fields = pool_.Command({"HGETALL", keys_.Wish(wish)});
+    const RedisResult fields = Run({"HGETALL", keys_.Wish(wish)});
     if ((result.failure = Expect(fields, {RedisReplyKind::kArray})) != RedisFailure::kNone) return result;
-    const RedisResult lock = pool_.Command({"GET", keys_.OrderLock(wish)});
+    const RedisResult lock = Run({"GET", keys_.OrderLock(wish)});
     if ((result.failure = Expect(lock, {RedisReplyKind::kText, RedisReplyKind::kNil})) != RedisFailure::kNone) {
       return result;
     }

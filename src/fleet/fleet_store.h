@@ -7,6 +7,7 @@
 // that this does no harm.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -211,6 +212,14 @@ class FleetStore {
   const std::string& Plan() const { return plan_; }
 
   const FleetTimings& Timings() const { return timings_; }
+
+  // Told of every command Redis refused with an error (a key of the fleet
+  // that holds another type: WRONGTYPE, a script Redis cannot run...), with
+  // the command and its key and Redis's own words: such a member would
+  // otherwise never order, without a word. Set before the store is used;
+  // called on any thread.
+  using RefusalWatch = std::function<void(const std::string& command, const std::string& message)>;
+  void WatchRefusals(RefusalWatch watch);
   const std::string& Name() const { return name_; }
 
   // Whether Redis answers (PING).
@@ -301,12 +310,14 @@ class FleetStore {
 
  private:
   LeaseResult HolderAfterRefusal(const std::string& account, const std::string& member);
+  RedisResult Run(const std::vector<std::string>& args, std::chrono::milliseconds extraWait = {});
 
   const std::string name_;
   const std::string plan_;
   const FleetKeys keys_;
   const FleetTimings timings_;
   RedisPool pool_;
+  RefusalWatch refusalWatch_;
 };
 
 // Milliseconds since the Unix epoch on this machine's clock.

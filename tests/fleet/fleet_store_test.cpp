@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fleet/fleet_store.h"
 #include "fleet_fixture.h"
@@ -189,6 +192,30 @@ TEST_F(FleetTest, TheStatusNamesLiveMembersHoldersAndWishes) {
   EXPECT_EQ(read.status.members[0].id, "m2");
   ASSERT_EQ(read.status.accounts.size(), 2u);
   EXPECT_EQ(read.status.accounts[0].holder, "");
+}
+
+// A key of the fleet that holds another type (written by hand, another
+// program) makes every command on it fail: the member is told, not left
+// waiting without a word.
+TEST_F(FleetTest, ACommandRedisRefusesIsToldWithItsKeyAndRedisOwnWords) {
+  auto store = Store();
+  std::mutex mutex;
+  std::vector<std::string> told;
+  store->WatchRefusals([&](const std::string& command, const std::string& message) {
+    std::lock_guard lock(mutex);
+    told.push_back(command + " | " + message);
+  });
+  RedisConnection raw(test::AddressOf(redis_), RedisTimeouts{});
+  ASSERT_EQ(raw.Command({"SET", "quillet:fleet:spring:wish:alice/1", "x"}).failure, RedisFailure::kNone);
+  ASSERT_EQ(raw.Command({"HSET", "quillet:fleet:spring:lease:alice", "a", "b"}).failure, RedisFailure::kNone);
+  EXPECT_EQ(store->ReadOutcome("alice/1").failure, RedisFailure::kServerError);
+  EXPECT_EQ(store->TakeLease("alice", "m1").state, LeaseState::kUnknown);
+  EXPECT_EQ(store->ReadSignIn("bob").failure, RedisFailure::kNone) << "other keys are not refused";
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("quillet:fleet:spring:wish:alice/1"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("WRONGTYPE"), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find("quillet:fleet:spring:lease:alice"), std::string::npos) << told[1];
 }
 
 TEST_F(FleetTest, AnUnreachableRedisIsAFailureOfEveryOperation) {
