@@ -542,6 +542,36 @@ TEST_F(SlowFleetGrabRunTest, AHolderKilledWhileConfirmingLeavesACaseForAPersonNo
   EXPECT_EQ(outcome.outcome->kind, fleet::WishOutcomeKind::kManualCheck);
 }
 
+// A holder frozen before its confirmation for longer than its lease: the
+// other member takes the account over and books. The frozen one, continued,
+// still believes it holds the account until its renewal says otherwise; Redis,
+// asked in the same step as its confirming mark, says it does not, so its
+// confirmation never goes.
+TEST_F(SlowFleetGrabRunTest, AHolderFrozenPastItsLeaseNeverConfirmsOnceContinued) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  GrabProcess first(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(first.Err(), "this member now holds"); }, 20s)) << first.Err();
+  GrabProcess second(MemberArgs("127.0.0.3", plan), "");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(second.Err(), "queries and tells"); }, 20s)) << second.Err();
+
+  Stock(DateOf(0), TrainOf(0), "O", 2);
+  const std::string queueCount = Quoted(service_paths::kQueueCount);
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(sim_.Requests(), queueCount) > 0; }, 20s));
+  first.Signal(SIGSTOP);
+  ASSERT_TRUE(WaitUntil([&] { return Contains(second.Out(), "{\"event\":\"booked\",\"account\":\"demo\""); }, 40s))
+      << second.Err();
+  first.Signal(SIGCONT);
+
+  EXPECT_EQ(first.Wait(), 0) << first.Err();
+  EXPECT_EQ(second.Wait(), 0) << second.Err();
+  EXPECT_EQ(CountOf(sim_.Requests(), Quoted(service_paths::kConfirmSingleForQueue)), 1u)
+      << "the frozen holder confirmed too";
+  EXPECT_FALSE(Contains(first.Out(), "{\"event\":\"booked\"")) << first.Out();
+  const fleet::OutcomeResult outcome = store_.ReadOutcome(fleet::DefaultWishName("demo", 0));
+  ASSERT_TRUE(outcome.outcome);
+  EXPECT_EQ(outcome.outcome->kind, fleet::WishOutcomeKind::kBooked);
+}
+
 // A Redis that comes back empty: the member waits, takes the account again
 // with its own sign-in, and books once.
 TEST_F(FleetGrabRunTest, AMemberGoesOnAfterRedisRestartsAndOrdersOnce) {
