@@ -572,6 +572,36 @@ TEST_F(SlowFleetGrabRunTest, AHolderFrozenPastItsLeaseNeverConfirmsOnceContinued
   EXPECT_EQ(outcome.outcome->kind, fleet::WishOutcomeKind::kBooked);
 }
 
+// An order whose outcome stayed unknown holds the account for the whole
+// fleet: the member that does not hold it ends both wishes as cases for a
+// person too, naming that order, and both members end.
+TEST_F(FleetGrabRunTest, AnOrderInDoubtEndsTheAccountsWishesOnEveryMember) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  {
+    std::ofstream more(plan, std::ios::app);
+    more << "\n[[account.wish]]\nfrom = \"VNP\"\nto = \"AOH\"\ndates = [\"" << DateOf(1) << "\"]\ntrains = [\""
+         << TrainOf(2) << "\"]\npassengers = [\"张伟\", \"李娜\"]\nseats = [\"二等座\"]\n";
+  }
+  GrabProcess first(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(first.Err(), "this member now holds"); })) << first.Err();
+  GrabProcess second(MemberArgs("127.0.0.3", plan), "");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(second.Err(), "queries and tells"); })) << second.Err();
+
+  sim_.ArmFault("confirmSingleForQueue", "reset");
+  sim_.ArmFault("queryOrderWaitTime", "garbage", 3);
+  Stock(DateOf(0), TrainOf(0), "O", 2);
+  Stock(DateOf(1), TrainOf(2), "O", 2);
+  EXPECT_EQ(first.Wait(), 4) << first.Err();
+  EXPECT_EQ(second.Wait(), 4) << second.Err();
+  const std::string out = second.Out();
+  EXPECT_EQ(CountOf(out, "\"event\":\"manual_check\""), 2u) << out;
+  EXPECT_EQ(CountOf(out, "本账号另有订单结果未明"), 2u) << out;
+  EXPECT_EQ(CountOf(sim_.Requests(), Quoted(service_paths::kConfirmSingleForQueue)), 1u);
+  const fleet::InDoubtResult inDoubt = store_.ReadAccountInDoubt("demo");
+  ASSERT_TRUE(inDoubt.inDoubt);
+  EXPECT_FALSE(inDoubt.inDoubt->order.train.empty());
+}
+
 // A Redis that comes back empty: the member waits, takes the account again
 // with its own sign-in, and books once.
 TEST_F(FleetGrabRunTest, AMemberGoesOnAfterRedisRestartsAndOrdersOnce) {
