@@ -602,6 +602,50 @@ TEST_F(FleetGrabRunTest, AnOrderInDoubtEndsTheAccountsWishesOnEveryMember) {
   EXPECT_FALSE(inDoubt.inDoubt->order.train.empty());
 }
 
+// Sightings are hints from members of the same plan, never orders: one of a
+// train the wish does not name orders nothing, nor does one of a wanted
+// train that the holder's own query shows without tickets.
+TEST_F(FleetGrabRunTest, ASightingOfWhatTheWishDoesNotWantOrWhatTheHolderDoesNotSeeOrdersNothing) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  GrabProcess holder(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(holder.Err(), "this member now holds"); })) << holder.Err();
+  const fleet::StatusResult status = store_.ReadStatus();
+  ASSERT_EQ(status.status.members.size(), 1u);
+  // A living member with the holder's plan that publishes what is not so.
+  fleet::FleetStore ghost(*fleet::ParseRedisUrl(redis_.Url()).address, "spring", {}, {}, status.status.members[0].plan);
+  ASSERT_EQ(ghost.Beat("ghost", "127.0.0.9"), fleet::RedisFailure::kNone);
+  const auto passes = [&] {
+    long most = 0;
+    const std::string out = holder.Out();
+    for (std::size_t at = out.find("\"total\":"); at != std::string::npos; at = out.find("\"total\":", at + 1)) {
+      most = std::max(most, std::stol(out.substr(at + 8)));
+    }
+    return most;
+  };
+
+  Stock(DateOf(0), TrainOf(2), "O", 2);  // there, but not the wish's train
+  for (const std::string& train : {TrainOf(2), TrainOf(0)}) {
+    fleet::Sighting sighting;
+    sighting.account = "demo";
+    sighting.wish = fleet::DefaultWishName("demo", 0);
+    sighting.date = DateOf(0);
+    sighting.fromStation = "VNP";
+    sighting.toStation = "AOH";
+    sighting.train = train;
+    sighting.seatClass = "O";
+    sighting.member = "ghost";
+    sighting.secretStr = "forged";
+    ASSERT_EQ(ghost.PublishSighting(sighting).failure, fleet::RedisFailure::kNone);
+  }
+  ASSERT_TRUE(holder.WaitForPasses(passes() + 3)) << holder.Out();
+  EXPECT_EQ(Submits(), 0u) << "the holder ordered on a sighting alone";
+
+  Stock(DateOf(0), TrainOf(0), "O", 2);
+  EXPECT_EQ(holder.Wait(), 0) << holder.Err();
+  EXPECT_EQ(Submits(), 1u);
+  EXPECT_TRUE(Contains(holder.Out(), "\"train\":\"" + TrainOf(0) + "\"")) << holder.Out();
+}
+
 // A Redis that comes back empty: the member waits, takes the account again
 // with its own sign-in, and books once.
 TEST_F(FleetGrabRunTest, AMemberGoesOnAfterRedisRestartsAndOrdersOnce) {
