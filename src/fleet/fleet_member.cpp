@@ -46,7 +46,14 @@ FleetMember::~FleetMember() {
   lease_.reset();  // gives the lease back
   // Once every wish ended for the fleet nobody needs the account's sign-in
   // and passengers: they do not stay in Redis for whoever reads it later.
-  if (allDone_.load()) store_->ForgetAccountSecrets(settings_.account);
+  // (The run may end on its own wishes' ends before the reader saw them all.)
+  bool everyWishEnded = allDone_.load();
+  if (!everyWishEnded) {
+    std::vector<std::string> names;
+    for (std::size_t w = 0; w < share_->WishCount(); ++w) names.push_back(share_->WishName(w));
+    everyWishEnded = store_->AllDone(names).done;
+  }
+  if (everyWishEnded) store_->ForgetAccountSecrets(settings_.account);
   heartbeat_.reset();
   share_->SetHeld(false);
   session_.RemoveObserver(*signInWatch_);

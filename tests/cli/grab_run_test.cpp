@@ -26,6 +26,7 @@
 #include "booking/service_paths.h"
 #include "fleet/fleet_store.h"
 #include "fleet/fleet_work_share.h"
+#include "fleet/redis_connection.h"
 #include "net/cookies.h"
 #include "raw_http_server.h"
 #include "support/qr_decoder.h"
@@ -491,6 +492,10 @@ TEST_F(FleetGrabRunTest, AHolderKilledIsReplacedWithinFifteenSecondsAndItsSignIn
   GrabProcess second(MemberArgs("127.0.0.3", plan), "");
   ASSERT_TRUE(WaitUntil([&] { return Contains(second.Err(), "queries and tells"); })) << second.Err();
   const std::string firstHolder = HolderOf("demo");
+  fleet::RedisConnection raw(*fleet::ParseRedisUrl(redis_.Url()).address, fleet::RedisTimeouts{});
+  for (const char* key : {"quillet:fleet:spring:signin:demo", "quillet:fleet:spring:passengers:demo"}) {
+    EXPECT_GT(raw.Command({"PTTL", key}).reply.integer, 0) << key << " is kept without an expiry";
+  }
 
   first.Signal(SIGKILL);
   EXPECT_EQ(first.Wait(), 128 + SIGKILL);
@@ -506,6 +511,7 @@ TEST_F(FleetGrabRunTest, AHolderKilledIsReplacedWithinFifteenSecondsAndItsSignIn
   EXPECT_TRUE(Contains(second.Out(), "{\"event\":\"signed_in\",\"account\":\"demo\",\"method\":\"fleet\""))
       << second.Out();
   EXPECT_EQ(Submits(), 1u);
+  EXPECT_FALSE(store_.ReadSignIn("demo").cookies) << "the sign-in stays in Redis after the fleet is done";
 }
 
 // Every answer of the service a little slow, so that a member can be killed
@@ -644,6 +650,21 @@ TEST_F(FleetGrabRunTest, ASightingOfWhatTheWishDoesNotWantOrWhatTheHolderDoesNot
   EXPECT_EQ(holder.Wait(), 0) << holder.Err();
   EXPECT_EQ(Submits(), 1u);
   EXPECT_TRUE(Contains(holder.Out(), "\"train\":\"" + TrainOf(0) + "\"")) << holder.Out();
+}
+
+// Members act on each other's sightings: one whose plan wants something
+// else is refused at its start, in one line.
+TEST_F(FleetGrabRunTest, AMemberWithAnotherPlanIsRefused) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  GrabProcess holder(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(holder.Err(), "this member now holds"); })) << holder.Err();
+  const std::string other = WriteFleetPlan({"second"});
+  GrabProcess stranger(MemberArgs("127.0.0.3", other), "");
+  EXPECT_EQ(stranger.Wait(), 1) << stranger.Err();
+  EXPECT_TRUE(Contains(stranger.Err(), "runs another plan")) << stranger.Err();
+  EXPECT_EQ(CountOf(stranger.Err(), "\n"), 1u) << stranger.Err();
+  holder.Signal(SIGTERM);
+  holder.Wait();
 }
 
 // A Redis that comes back empty: the member waits, takes the account again
