@@ -574,7 +574,7 @@ struct GrabController::Impl {
     const auto date = std::find(wish.dates.begin(), wish.dates.end(), seen.date);
     if (date == wish.dates.end() || seen.train.stationTrainCode.empty()) return std::nullopt;
     std::optional<SteadyTime> sentAt;
-    if (pacer && !(sentAt = pacer->BeforeQuery(stop))) return std::nullopt;
+    if (pacer && !(sentAt = pacer->BeforeQueryOutOfTurn(stop))) return std::nullopt;
     const TrainsResult query =
         client.QueryLeftTickets(task.ticketType == "3", seen.date, seen.pair.from.telecode, seen.pair.to.telecode, stop,
                                 std::span<const std::string>(&seen.train.stationTrainCode, 1));
