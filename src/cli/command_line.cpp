@@ -72,6 +72,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--web" || arg == "--web-cert" || arg == "--web-key") {
       if (i + 1 == args.size()) return {std::nullopt, Format(_("%s needs a value"), arg)};
       (arg == "--web" ? line.web : arg == "--web-cert" ? line.webCert : line.webKey) = args[++i];
+    } else if (arg == "--fleet-insecure") {
+      line.fleetInsecure = true;
     } else if (arg == "--web-insecure") {
       line.webInsecure = true;
     } else if (arg == "--") {
@@ -125,6 +127,7 @@ std::string UsageText() {
                        "  --fleet URL            the fleet's Redis, redis://[[user]:password@]host[:port][/db]\n"
                        "                         (password also from QUILLET_REDIS_PASSWORD)\n"
                        "  --source-address ADDR  this member's own address for its requests to the service\n"
+                       "  --fleet-insecure       allow a Redis without a password on an address other machines reach\n"
                        "  --fleet-status PLAN    the fleet's members, account holders and wishes, then exit\n"));
 }
 

@@ -30,6 +30,7 @@ struct CommandLine {
   // (--source-address); empty: as the plan's [fleet] says.
   std::string fleet;
   std::string sourceAddress;
+  bool fleetInsecure = false;  // a Redis without a password on an address other machines reach
 };
 
 struct CommandLineResult {

@@ -4,9 +4,14 @@
 
 #include <climits>
 #include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <set>
 
+#include "cli/visible_text.h"
 #include "fleet/fleet_work_share.h"
+#include "fleet/plan_fingerprint.h"
 #include "util/codepage.h"
 #include "util/messages.h"
 #include "util/text.h"
@@ -26,7 +31,15 @@ FleetChoice ChooseFleet(const CommandLine& line, const Plan& plan, const char* e
   if (!parsed.Ok()) {
     choice.error = parsed.problem == fleet::RedisUrlProblem::kTlsUnavailable
                        ? _("rediss:// (TLS) is not available in this build; reach Redis through a tunnel")
-                       : Format(_("the fleet's Redis %s is not redis://[[user]:password@]host[:port][/db]"), url);
+                       : Format(_("the fleet's Redis %s is not redis://[[user]:password@]host[:port][/db]"),
+                                VisibleText(fleet::RedisUrlWithoutSecrets(url)));
+    return choice;
+  }
+  // The fleet's Redis holds the accounts' sign-ins and passengers.
+  if (parsed.address->password.empty() && !fleet::IsLoopbackHost(parsed.address->host) && !line.fleetInsecure) {
+    choice.error = Format(_("the fleet's Redis on %s has no password, and it holds the accounts' sign-ins: give it one "
+                            "(requirepass; in the URL or QUILLET_REDIS_PASSWORD), or --fleet-insecure"),
+                          VisibleText(parsed.address->host));
     return choice;
   }
   choice.address = parsed.address;
@@ -41,6 +54,51 @@ std::string FleetMemberId() {
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
   return std::string(host[0] != '\0' ? host : "member") + "-" + std::to_string(::getpid());
+}
+
+std::string FleetPlanFingerprint(const Plan& plan) {
+  // Fields apart by the unit separator, lists by the record separator: no
+  // name or code holds either.
+  std::string text;
+  const auto add = [&text](const std::string& value) { text += value + '\x1f'; };
+  const auto addList = [&](const std::vector<std::string>& values) {
+    for (const std::string& value : values) add(value);
+    text += '\x1e';
+  };
+  for (const PlanAccount& account : plan.accounts) {
+    add("account");
+    add(account.name);
+    for (const PlanWish& wish : account.wishes) {
+      add("wish");
+      for (const auto* stations : {&wish.fromStations, &wish.toStations}) {
+        for (const PlanStation& station : *stations) add(station.telecode);
+        text += '\x1e';
+      }
+      addList(wish.dates);
+      addList(wish.trains);
+      addList(wish.passengers);
+      for (const auto& [name, code] : wish.passengerTickets) add(name + "=" + code);
+      text += '\x1e';
+      add(wish.ticketType);
+      for (const PlanSeat& seat : wish.seats) add(seat.code);
+      text += '\x1e';
+      add(wish.departText);
+      add(wish.arriveText);
+      add(wish.waitlist ? "waitlist" : "");
+    }
+  }
+  return fleet::PlanFingerprint(text);
+}
+
+std::string OtherPlanRefusal(const fleet::FleetStatus& status, const std::string& fleetName,
+                             const std::string& fingerprint) {
+  for (const fleet::MemberStatus& member : status.members) {
+    if (member.plan.empty() || member.plan == fingerprint) continue;
+    return Format(_("member %s of fleet %s runs another plan (its wishes differ from this plan's); every member of a "
+                    "fleet runs the same plan"),
+                  VisibleText(member.id), fleetName);
+  }
+  return {};
 }
 
 std::string FleetWishName(const std::string& account, std::size_t wishIndex) {
@@ -112,6 +170,28 @@ std::string RedisFailureText(fleet::RedisFailure failure) {
   return {};
 }
 
+std::string RedisRefusalText(const std::string& command, const std::string& message) {
+  return Format(_("the fleet's Redis refused %s: %s; this member cannot use the fleet's keys (does a key of the fleet "
+                  "hold another type?) and orders nothing through them"),
+                VisibleText(command), VisibleText(message));
+}
+
+fleet::FleetStore::RefusalWatch RefusalsToStandardError() {
+  struct Told {
+    std::mutex mutex;  // guards lines
+    std::set<std::string> lines;
+  };
+  auto told = std::make_shared<Told>();
+  return [told](const std::string& command, const std::string& message) {
+    const std::string line = RedisRefusalText(command, message);
+    {
+      std::lock_guard lock(told->mutex);
+      if (!told->lines.insert(line).second) return;
+    }
+    std::cerr << line << "\n";
+  };
+}
+
 namespace {
 
 std::string SecondsAgo(std::int64_t thenMs, std::int64_t nowMs) {
@@ -125,7 +205,8 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
   std::string out = _("Members") + std::string("\n");
   if (status.members.empty()) out += "  " + std::string(_("none alive")) + "\n";
   for (const fleet::MemberStatus& member : status.members) {
-    out += "  " + member.id + "  " + (member.address.empty() ? std::string("-") : member.address) + "  " +
+    out += "  " + VisibleText(member.id) + "  " +
+           (member.address.empty() ? std::string("-") : VisibleText(member.address)) + "  " +
            Format(_("last heartbeat %s"), SecondsAgo(member.lastBeatUnixMs, nowUnixMs)) + "\n";
   }
   out += _("Accounts") + std::string("\n");
@@ -134,11 +215,24 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
   for (const fleet::AccountStatus& account : status.accounts) accounts.insert(account.account);
   for (const std::string& account : accounts) {
     std::string holder;
+    std::optional<fleet::AccountInDoubt> inDoubt;
     for (const fleet::AccountStatus& seen : status.accounts) {
-      if (seen.account == account) holder = seen.holder;
+      if (seen.account == account) {
+        holder = seen.holder;
+        inDoubt = seen.inDoubt;
+      }
     }
-    out += "  " + Utf8FromGbk(account) + "  " +
-           (holder.empty() ? std::string(_("held by nobody")) : Format(_("held by %s"), holder)) + "\n";
+    out += "  " + VisibleText(Utf8FromGbk(account)) + "  " +
+           (holder.empty() ? std::string(_("held by nobody")) : Format(_("held by %s"), VisibleText(holder))) + "\n";
+    if (inDoubt) {
+      out += "    " +
+             Format(_("an order's outcome is unknown (train %s, %s, seat class %s; wish %s, recorded by %s): no "
+                      "member orders for the account"),
+                    VisibleText(inDoubt->order.train), VisibleText(inDoubt->order.date),
+                    VisibleText(inDoubt->order.seatType), VisibleText(Utf8FromGbk(inDoubt->wish)),
+                    VisibleText(inDoubt->member)) +
+             "\n";
+    }
   }
   out += _("Wishes") + std::string("\n");
   std::set<std::string> wishes;
@@ -154,17 +248,18 @@ std::string FleetStatusText(const fleet::FleetStatus& status, const Plan& plan, 
     }
     std::string outcome = _("open");
     if (wish.outcome && wish.outcome->kind == fleet::WishOutcomeKind::kBooked) {
-      outcome = Format(_("booked by %s, order %s"), wish.outcome->member,
-                       wish.outcome->orderId.empty() ? std::string("-") : wish.outcome->orderId);
+      outcome = Format(_("booked by %s, order %s"), VisibleText(wish.outcome->member),
+                       wish.outcome->orderId.empty() ? std::string("-") : VisibleText(wish.outcome->orderId));
     } else if (wish.outcome) {
-      outcome = Format(_("manual check (recorded by %s)"), wish.outcome->member);
+      outcome = Format(_("manual check (recorded by %s)"), VisibleText(wish.outcome->member));
     } else if (!wish.lockHolder.empty()) {
-      outcome = Format(_("being ordered by %s"), wish.lockHolder);
+      outcome = Format(_("being ordered by %s"), VisibleText(wish.lockHolder));
     }
     // An attempt is one pass of the wish, as in a member's own lines; here those of every member.
     const char* attempts = ngettext("%s attempt by all members", "%s attempts by all members",
                                     static_cast<unsigned long>(wish.attempts < 0 ? 0 : wish.attempts));
-    out += "  " + Utf8FromGbk(name) + "  " + Format(attempts, std::to_string(wish.attempts)) + ", " + outcome + "\n";
+    out += "  " + VisibleText(Utf8FromGbk(name)) + "  " + Format(attempts, std::to_string(wish.attempts)) + ", " +
+           outcome + "\n";
   }
   return out;
 }

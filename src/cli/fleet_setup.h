@@ -32,6 +32,14 @@ FleetChoice ChooseFleet(const CommandLine& line, const Plan& plan, const char* e
 // This process's id in the fleet: host name and process id.
 std::string FleetMemberId();
 
+// The fingerprint of the plan's accounts and wishes, which every member of a
+// fleet must share: what each wish asks for, written out one way.
+std::string FleetPlanFingerprint(const Plan& plan);
+// A line refusing this member when a living member of the fleet runs another
+// plan; empty when none does.
+std::string OtherPlanRefusal(const fleet::FleetStatus& status, const std::string& fleetName,
+                             const std::string& fingerprint);
+
 // The fleet's name of an account's wish: the same on every member.
 std::string FleetWishName(const std::string& account, std::size_t wishIndex);
 
@@ -46,5 +54,10 @@ std::optional<std::vector<PassengerRecord>> PassengersFromText(const std::string
 
 // "cannot reach the fleet's Redis at ...: ..." and the like.
 std::string RedisFailureText(fleet::RedisFailure failure);
+
+// The line for a command the fleet's Redis refused (see FleetStore::WatchRefusals).
+std::string RedisRefusalText(const std::string& command, const std::string& message);
+// Writes each refusal to standard error, once for each command and answer.
+fleet::FleetStore::RefusalWatch RefusalsToStandardError();
 
 }  // namespace quillet::cli

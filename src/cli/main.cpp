@@ -39,6 +39,7 @@
 #include "cli/web_page.h"
 #include "fleet/fleet_member.h"
 #include "fleet/fleet_store.h"
+#include "fleet/fleet_work_share.h"
 #include "grab/sale_schedule.h"
 #include "notify/notification_text.h"
 #include "notify/notify_event.h"
@@ -396,6 +397,12 @@ int PrepareGrabbing(RunContext& context, AccountRun& account,
     report.sharedBy = [pacer](std::size_t members) { pacer->ShareBudget(members); };
     account.member =
         std::make_unique<quillet::fleet::FleetMember>(session, context.fleet, std::move(settings), std::move(report));
+    // A waitlist fill is the wish's booking for the whole fleet, written down before it is told.
+    waitlist.SetFillRecorder(
+        [store = context.fleet, member = context.memberId, name = plan.account](const quillet::OrderReport& order) {
+          quillet::fleet::RecordOutcomeSoon(*store, quillet::cli::FleetWishName(name, order.wishIndex),
+                                            quillet::fleet::WishOutcomeKind::kBooked, order.orderId, member);
+        });
   }
   return kGoOn;
 }
@@ -642,11 +649,18 @@ int Run(const CommandLine& line, const quillet::cli::Plan& plan) {
   }
   std::shared_ptr<quillet::fleet::FleetStore> fleet;
   if (fleetChoice.address) {
-    fleet = std::make_shared<quillet::fleet::FleetStore>(*fleetChoice.address, fleetChoice.name);
+    fleet = std::make_shared<quillet::fleet::FleetStore>(
+        *fleetChoice.address, fleetChoice.name, quillet::fleet::RedisTimeouts{}, quillet::fleet::FleetTimings{},
+        quillet::cli::FleetPlanFingerprint(plan));
+    fleet->WatchRefusals(quillet::cli::RefusalsToStandardError());
     if (const quillet::fleet::RedisFailure failure = fleet->Ping(); failure != quillet::fleet::RedisFailure::kNone) {
       return Fail(quillet::Format(_("cannot reach the fleet's Redis at %s: %s"), fleetChoice.where,
                                   quillet::cli::RedisFailureText(failure)));
     }
+    // Members act on each other's sightings: they must want the same.
+    const quillet::fleet::StatusResult members = fleet->ReadStatus();
+    const std::string otherPlan = quillet::cli::OtherPlanRefusal(members.status, fleetChoice.name, fleet->Plan());
+    if (!otherPlan.empty()) return Fail(otherPlan);
   }
   if (webChoice.settings && plan.accounts.size() > 1) {
     Fail(_("the page follows a plan of one account; leave out [web] and --web for several accounts"));

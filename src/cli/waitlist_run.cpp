@@ -91,6 +91,7 @@ void WaitlistRun::OnWaitlistExpired(std::size_t wishIndex, const std::string& re
 }
 
 void WaitlistRun::OnWaitlistFilled(const OrderReport& order) {
+  if (fillRecorder_) fillRecorder_(order);
   run_.OnWaitlistFilled(order);
   notifiers_.OnOrderBooked(order);
 }

@@ -39,6 +39,10 @@ class WaitlistRun : public WaitlistEvents {
   // "waiting", "refused", "cancelled" or "expired"); set before the run starts.
   using PlaceListener = std::function<void(std::size_t wishIndex, const std::string& reserveNo, const char* state)>;
   void SetPlaceListener(PlaceListener listener) { placeListener_ = std::move(listener); }
+  // Given a fill before anyone is told of it, so that it is written down
+  // first (a fleet records it as the wish's booking).
+  using FillRecorder = std::function<void(const OrderReport& order)>;
+  void SetFillRecorder(FillRecorder recorder) { fillRecorder_ = std::move(recorder); }
 
   void OnWaitlisted(const WaitlistPlaced& placed) override;
   void OnWaitlistRefused(std::size_t wishIndex, const std::string& reason) override;
@@ -52,6 +56,7 @@ class WaitlistRun : public WaitlistEvents {
   GrabEvents& notifiers_;
   std::unique_ptr<WaitlistKeeper> keeper_;
   PlaceListener placeListener_;
+  FillRecorder fillRecorder_;
 };
 
 }  // namespace quillet::cli

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kRedisRetryWait{500};
 constexpr std::chrono::milliseconds kEndedCheckEvery{500};
+constexpr std::chrono::seconds kInDoubtReportWait{5};
 
 }  // namespace
 
@@ -43,6 +44,16 @@ FleetMember::~FleetMember() {
   reader_.request_stop();
   if (reader_.joinable()) reader_.join();
   lease_.reset();  // gives the lease back
+  // Once every wish ended for the fleet nobody needs the account's sign-in
+  // and passengers: they do not stay in Redis for whoever reads it later.
+  // (The run may end on its own wishes' ends before the reader saw them all.)
+  bool everyWishEnded = allDone_.load();
+  if (!everyWishEnded) {
+    std::vector<std::string> names;
+    for (std::size_t w = 0; w < share_->WishCount(); ++w) names.push_back(share_->WishName(w));
+    everyWishEnded = store_->AllDone(names).done;
+  }
+  if (everyWishEnded) store_->ForgetAccountSecrets(settings_.account);
   heartbeat_.reset();
   share_->SetHeld(false);
   session_.RemoveObserver(*signInWatch_);
@@ -144,13 +155,22 @@ void FleetMember::TellSharedBy(std::size_t members) {
   if (report_.sharedBy) report_.sharedBy(members);
 }
 
-// Ends the workers of wishes that ended elsewhere; true once all have.
+// Ends the workers of wishes that ended elsewhere; true once all have. With
+// an order of the account in doubt every open wish is recorded as a case for
+// a person; its worker is given a moment to say so itself (at its next pass)
+// before it is ended.
 bool FleetMember::CheckEnded() {
+  const InDoubtResult inDoubt = store_->ReadAccountInDoubt(settings_.account);
+  const bool accountInDoubt = inDoubt.failure == RedisFailure::kNone && inDoubt.inDoubt;
+  if (accountInDoubt && !inDoubtSince_) inDoubtSince_ = std::chrono::steady_clock::now();
   bool all = true;
   for (std::size_t w = 0; w < share_->WishCount(); ++w) {
     if (share_->WishHasEnded(w)) continue;
+    if (accountInDoubt) share_->CloseInDoubt(w);
     const OutcomeResult outcome = store_->ReadOutcome(share_->WishName(w));
-    if (outcome.failure == RedisFailure::kNone && outcome.outcome) {
+    const bool waitForReport = accountInDoubt && !share_->ToldInDoubt(w) &&
+                               std::chrono::steady_clock::now() - *inDoubtSince_ < kInDoubtReportWait;
+    if (outcome.failure == RedisFailure::kNone && outcome.outcome && !waitForReport) {
       share_->EndWish(w);
     } else {
       all = false;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -103,6 +104,7 @@ class FleetMember {
   std::condition_variable_any doneChanged_;
   std::atomic<bool> allDone_{false};
   std::size_t sharedBy_ = 0;  // as last told; the sightings reader's thread only
+  std::optional<std::chrono::steady_clock::time_point> inDoubtSince_;  // the same
   std::atomic<bool> started_{false};
 
   // Last: started by Start, stopped first by the destructor.

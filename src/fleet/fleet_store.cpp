@@ -8,9 +8,13 @@
 namespace quillet::fleet {
 namespace {
 
-// Extends the key's time while it names this member.
-constexpr char kCompareAndExtend[] =
-    "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('pexpire', KEYS[1], ARGV[2]) end return 0";
+// Extends the lease's time while it names this member, and the account's
+// stored sign-in and passengers (KEYS[2], KEYS[3]) with it: they live while
+// a holder uses them.
+constexpr char kRenewLease[] =
+    "if redis.call('get', KEYS[1]) ~= ARGV[1] then return 0 end "
+    "redis.call('pexpire', KEYS[2], ARGV[3]) redis.call('pexpire', KEYS[3], ARGV[3]) "
+    "return redis.call('pexpire', KEYS[1], ARGV[2])";
 // Deletes the key while it names this member.
 constexpr char kCompareAndDelete[] =
     "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('del', KEYS[1]) end return 0";
@@ -22,6 +26,42 @@ constexpr char kRecordFirstOutcome[] =
     "redis.call('hset', KEYS[1], 'outcome', ARGV[1], 'order_id', ARGV[2], 'by', ARGV[3], 'at', ARGV[4]) "
     "redis.call('sadd', KEYS[2], ARGV[5]) "
     "return {1, ARGV[1], ARGV[2], ARGV[3], ARGV[4]}";
+
+// Marks the wish as confirming for this member (ARGV[1]) only while it holds
+// the account's lease and the wish's order lock, no order of the account is
+// in doubt, the wish has no outcome and no other member's mark is there: one step in Redis, so that a
+// member that lost either meanwhile (however long it was frozen) never
+// confirms. KEYS: lease, lock, wish hash, account in doubt.
+constexpr char kMarkConfirming[] =
+    "if redis.call('get', KEYS[1]) ~= ARGV[1] then return 'lease' end "
+    "if redis.call('get', KEYS[2]) ~= ARGV[1] then return 'lock' end "
+    "if redis.call('exists', KEYS[4]) == 1 then return 'in_doubt' end "
+    "if redis.call('hexists', KEYS[3], 'outcome') == 1 then return 'ended' end "
+    "local mark = redis.call('hget', KEYS[3], 'confirming') "
+    "if mark and mark ~= ARGV[1] then return 'mark' end "
+    "redis.call('hset', KEYS[3], 'confirming', ARGV[1], 'confirming_train', ARGV[2], 'confirming_date', ARGV[3], "
+    "'confirming_seat', ARGV[4]) "
+    "return 'marked'";
+// Gives the wish's lock back while it is this member's, its own mark with
+// it; another member's lock or mark stays. KEYS: wish hash, lock.
+constexpr char kReleaseOwnLock[] =
+    "if redis.call('get', KEYS[2]) ~= ARGV[1] then return 0 end "
+    "if redis.call('hget', KEYS[1], 'confirming') == ARGV[1] then "
+    "redis.call('hdel', KEYS[1], 'confirming', 'confirming_train', 'confirming_date', 'confirming_seat') end "
+    "return redis.call('del', KEYS[2])";
+// Gives up the lock of a member that is gone (ARGV[1]) unless it marked its
+// confirmation: 1 given up, 0 the lock is not that member's, -1 it marked.
+// KEYS: wish hash, lock.
+constexpr char kGiveUpVanishedLock[] =
+    "if redis.call('get', KEYS[2]) ~= ARGV[1] then return 0 end "
+    "if redis.call('hget', KEYS[1], 'confirming') == ARGV[1] then return -1 end "
+    "redis.call('del', KEYS[2]) return 1";
+// Writes the account's order in doubt unless one is there; answers what is stored.
+constexpr char kRecordFirstInDoubt[] =
+    "if redis.call('exists', KEYS[1]) == 0 then "
+    "redis.call('hset', KEYS[1], 'wish', ARGV[1], 'by', ARGV[2], 'train', ARGV[3], 'date', ARGV[4], 'seat', ARGV[5], "
+    "'order_id', ARGV[6], 'at', ARGV[7]) end "
+    "return redis.call('hmget', KEYS[1], 'wish', 'by', 'train', 'date', 'seat', 'order_id', 'at')";
 
 constexpr char kBooked[] = "booked";
 constexpr char kManualCheck[] = "manual_check";
@@ -104,6 +144,31 @@ std::optional<Sighting> SightingOf(const RedisReply& entry) {
   return sighting;
 }
 
+// HMGET wish by train date seat order_id at; none when the key is not there.
+std::optional<AccountInDoubt> InDoubtOf(const RedisReply& fields) {
+  if (fields.elements.size() != 7 || fields.elements[0].kind == RedisReplyKind::kNil) return std::nullopt;
+  const auto& f = fields.elements;
+  return AccountInDoubt{f[0].text, f[1].text, ConfirmingOrder{f[2].text, f[3].text, f[4].text}, f[5].text,
+                        NumberOr(f[6].text, 0)};
+}
+
+// A heartbeat: "<Unix ms> <plan fingerprint or -> <source address>".
+std::string BeatText(std::int64_t unixMs, const std::string& plan, const std::string& address) {
+  return std::to_string(unixMs) + " " + (plan.empty() ? std::string("-") : plan) + " " + address;
+}
+
+MemberStatus MemberOfBeat(const std::string& id, const std::string& beat) {
+  MemberStatus member{id, {}, 0, {}};
+  const std::size_t first = beat.find(' ');
+  member.lastBeatUnixMs = NumberOr(beat.substr(0, first), 0);
+  if (first == std::string::npos) return member;
+  const std::size_t second = beat.find(' ', first + 1);
+  member.plan = beat.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (member.plan == "-") member.plan.clear();
+  if (second != std::string::npos) member.address = beat.substr(second + 1);
+  return member;
+}
+
 std::vector<std::string> TextsOf(const RedisReply& reply) {
   std::vector<std::string> texts;
   for (const RedisReply& element : reply.elements) {
@@ -120,34 +185,54 @@ std::int64_t UnixMsNow() {
       .count();
 }
 
-FleetStore::FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts, FleetTimings timings)
-    : name_(std::move(fleetName)), keys_(name_), timings_(timings), pool_(std::move(address), timeouts) {}
+FleetStore::FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts, FleetTimings timings,
+                       std::string planFingerprint)
+    : name_(std::move(fleetName)),
+      plan_(std::move(planFingerprint)),
+      keys_(name_),
+      timings_(timings),
+      pool_(std::move(address), timeouts) {}
 
-RedisFailure FleetStore::Ping() { return Expect(pool_.Command({"PING"}), {RedisReplyKind::kStatus}); }
+void FleetStore::WatchRefusals(RefusalWatch watch) { refusalWatch_ = std::move(watch); }
+
+RedisResult FleetStore::Run(const std::vector<std::string>& args, std::chrono::milliseconds extraWait) {
+  RedisResult result = pool_.Command(args, extraWait);
+  if (result.failure == RedisFailure::kServerError && refusalWatch_) {
+    // A script's name is its text: the keys it was run on tell more.
+    const bool script = !args.empty() && args[0] == "EVAL";
+    std::string what = args.empty() ? std::string() : args[0];
+    if (args.size() > 3 && script) what += " on " + args[3];
+    if (args.size() > 1 && !script) what += " " + args[1];
+    refusalWatch_(what, result.serverMessage);
+  }
+  return result;
+}
+
+RedisFailure FleetStore::Ping() { return Expect(Run({"PING"}), {RedisReplyKind::kStatus}); }
 
 RedisFailure FleetStore::Beat(const std::string& member, const std::string& address) {
-  const RedisResult added = pool_.Command({"SADD", keys_.Members(), member});
+  const RedisResult added = Run({"SADD", keys_.Members(), member});
   if (!added.Ok()) return added.failure;
-  return Expect(pool_.Command({"SET", keys_.Member(member), std::to_string(UnixMsNow()) + " " + address, "PX",
-                               std::to_string(timings_.heartbeatTtl.count())}),
+  return Expect(Run({"SET", keys_.Member(member), BeatText(UnixMsNow(), plan_, address), "PX",
+                     std::to_string(timings_.heartbeatTtl.count())}),
                 {RedisReplyKind::kStatus});
 }
 
 RedisFailure FleetStore::Leave(const std::string& member) {
-  const RedisResult gone = pool_.Command({"DEL", keys_.Member(member)});
+  const RedisResult gone = Run({"DEL", keys_.Member(member)});
   if (!gone.Ok()) return gone.failure;
-  return Expect(pool_.Command({"SREM", keys_.Members(), member}), {RedisReplyKind::kInteger});
+  return Expect(Run({"SREM", keys_.Members(), member}), {RedisReplyKind::kInteger});
 }
 
 LeaseResult FleetStore::TakeLease(const std::string& account, const std::string& member) {
   LeaseResult result;
-  const RedisResult known = pool_.Command({"SADD", keys_.Accounts(), account});
+  const RedisResult known = Run({"SADD", keys_.Accounts(), account});
   if (!known.Ok()) {
     result.failure = known.failure;
     return result;
   }
   const RedisResult set =
-      pool_.Command({"SET", keys_.Lease(account), member, "NX", "PX", std::to_string(timings_.leaseTtl.count())});
+      Run({"SET", keys_.Lease(account), member, "NX", "PX", std::to_string(timings_.leaseTtl.count())});
   result.failure = Expect(set, {RedisReplyKind::kStatus, RedisReplyKind::kNil});
   if (result.failure != RedisFailure::kNone) return result;
   if (set.reply.kind == RedisReplyKind::kStatus) {
@@ -162,8 +247,9 @@ LeaseResult FleetStore::TakeLease(const std::string& account, const std::string&
 
 LeaseResult FleetStore::RenewLease(const std::string& account, const std::string& member) {
   LeaseResult result;
-  const RedisResult renewed = pool_.Command(
-      {"EVAL", kCompareAndExtend, "1", keys_.Lease(account), member, std::to_string(timings_.leaseTtl.count())});
+  const RedisResult renewed =
+      Run({"EVAL", kRenewLease, "3", keys_.Lease(account), keys_.SignIn(account), keys_.Passengers(account), member,
+           std::to_string(timings_.leaseTtl.count()), std::to_string(timings_.secretsTtl.count())});
   result.failure = Expect(renewed, {RedisReplyKind::kInteger});
   if (result.failure != RedisFailure::kNone) return result;
   if (renewed.reply.integer == 1) {
@@ -187,12 +273,11 @@ LeaseResult FleetStore::HolderAfterRefusal(const std::string& account, const std
 }
 
 RedisFailure FleetStore::ReleaseLease(const std::string& account, const std::string& member) {
-  return Expect(pool_.Command({"EVAL", kCompareAndDelete, "1", keys_.Lease(account), member}),
-                {RedisReplyKind::kInteger});
+  return Expect(Run({"EVAL", kCompareAndDelete, "1", keys_.Lease(account), member}), {RedisReplyKind::kInteger});
 }
 
 HolderResult FleetStore::LeaseHolder(const std::string& account) {
-  const RedisResult got = pool_.Command({"GET", keys_.Lease(account)});
+  const RedisResult got = Run({"GET", keys_.Lease(account)});
   HolderResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone) result.holder = got.reply.text;
@@ -200,7 +285,8 @@ HolderResult FleetStore::LeaseHolder(const std::string& account) {
 }
 
 RedisFailure FleetStore::StoreSignIn(const std::string& account, const std::string& cookies) {
-  return Expect(pool_.Command({"SET", keys_.SignIn(account), cookies}), {RedisReplyKind::kStatus});
+  return Expect(Run({"SET", keys_.SignIn(account), cookies, "PX", std::to_string(timings_.secretsTtl.count())}),
+                {RedisReplyKind::kStatus});
 }
 
 RedisFailure FleetStore::StoreSignIn(const std::string& account, const CookieJar& jar) {
@@ -208,7 +294,7 @@ RedisFailure FleetStore::StoreSignIn(const std::string& account, const CookieJar
 }
 
 SignInResult FleetStore::ReadSignIn(const std::string& account) {
-  const RedisResult got = pool_.Command({"GET", keys_.SignIn(account)});
+  const RedisResult got = Run({"GET", keys_.SignIn(account)});
   SignInResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone && got.reply.kind == RedisReplyKind::kText) result.cookies = got.reply.text;
@@ -216,11 +302,16 @@ SignInResult FleetStore::ReadSignIn(const std::string& account) {
 }
 
 RedisFailure FleetStore::StorePassengers(const std::string& account, const std::string& passengers) {
-  return Expect(pool_.Command({"SET", keys_.Passengers(account), passengers}), {RedisReplyKind::kStatus});
+  return Expect(Run({"SET", keys_.Passengers(account), passengers, "PX", std::to_string(timings_.secretsTtl.count())}),
+                {RedisReplyKind::kStatus});
+}
+
+RedisFailure FleetStore::ForgetAccountSecrets(const std::string& account) {
+  return Expect(Run({"DEL", keys_.SignIn(account), keys_.Passengers(account)}), {RedisReplyKind::kInteger});
 }
 
 StoredPassengersResult FleetStore::ReadPassengers(const std::string& account) {
-  const RedisResult got = pool_.Command({"GET", keys_.Passengers(account)});
+  const RedisResult got = Run({"GET", keys_.Passengers(account)});
   StoredPassengersResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone && got.reply.kind == RedisReplyKind::kText) {
@@ -237,38 +328,38 @@ bool FleetStore::LoadSignIn(const std::string& account, CookieJar& jar) {
 }
 
 PublishResult FleetStore::PublishSighting(const Sighting& s) {
-  const RedisResult added = pool_.Command({"XADD",
-                                           keys_.Sightings(),
-                                           "MAXLEN",
-                                           "~",
-                                           std::to_string(kSightingsKept),
-                                           "*",
-                                           "account",
-                                           s.account,
-                                           "wish",
-                                           s.wish,
-                                           "date",
-                                           s.date,
-                                           "from",
-                                           s.fromStation,
-                                           "to",
-                                           s.toStation,
-                                           "train",
-                                           s.train,
-                                           "class",
-                                           s.seatClass,
-                                           "member",
-                                           s.member,
-                                           "train_no",
-                                           s.trainNo,
-                                           "secret",
-                                           s.secretStr,
-                                           "left_ticket",
-                                           s.leftTicket,
-                                           "location",
-                                           s.trainLocation,
-                                           "at",
-                                           std::to_string(s.unixMs)});
+  const RedisResult added = Run({"XADD",
+                                 keys_.Sightings(),
+                                 "MAXLEN",
+                                 "~",
+                                 std::to_string(kSightingsKept),
+                                 "*",
+                                 "account",
+                                 s.account,
+                                 "wish",
+                                 s.wish,
+                                 "date",
+                                 s.date,
+                                 "from",
+                                 s.fromStation,
+                                 "to",
+                                 s.toStation,
+                                 "train",
+                                 s.train,
+                                 "class",
+                                 s.seatClass,
+                                 "member",
+                                 s.member,
+                                 "train_no",
+                                 s.trainNo,
+                                 "secret",
+                                 s.secretStr,
+                                 "left_ticket",
+                                 s.leftTicket,
+                                 "location",
+                                 s.trainLocation,
+                                 "at",
+                                 std::to_string(s.unixMs)});
   PublishResult result;
   result.failure = Expect(added, {RedisReplyKind::kText, RedisReplyKind::kStatus});
   if (result.failure == RedisFailure::kNone) result.id = added.reply.text;
@@ -276,7 +367,7 @@ PublishResult FleetStore::PublishSighting(const Sighting& s) {
 }
 
 PublishResult FleetStore::LatestSightingId() {
-  const RedisResult newest = pool_.Command({"XREVRANGE", keys_.Sightings(), "+", "-", "COUNT", "1"});
+  const RedisResult newest = Run({"XREVRANGE", keys_.Sightings(), "+", "-", "COUNT", "1"});
   PublishResult result;
   result.failure = Expect(newest, {RedisReplyKind::kArray});
   if (result.failure != RedisFailure::kNone) return result;
@@ -290,9 +381,9 @@ PublishResult FleetStore::LatestSightingId() {
 SightingsResult FleetStore::ReadSightings(const std::string& afterId, std::chrono::milliseconds block, int most) {
   // BLOCK 0 would wait for ever, past any command timeout.
   block = std::max(block, std::chrono::milliseconds(1));
-  const RedisResult read = pool_.Command({"XREAD", "COUNT", std::to_string(std::max(most, 1)), "BLOCK",
-                                          std::to_string(block.count()), "STREAMS", keys_.Sightings(), afterId},
-                                         block);
+  const RedisResult read = Run({"XREAD", "COUNT", std::to_string(std::max(most, 1)), "BLOCK",
+                                std::to_string(block.count()), "STREAMS", keys_.Sightings(), afterId},
+                               block);
   SightingsResult result;
   result.lastId = afterId;
   result.failure = Expect(read, {RedisReplyKind::kArray, RedisReplyKind::kNil});
@@ -312,12 +403,12 @@ SightingsResult FleetStore::ReadSightings(const std::string& afterId, std::chron
 
 OrderLockResult FleetStore::TakeOrderLock(const std::string& wish, const std::string& member) {
   OrderLockResult result;
-  const RedisResult known = pool_.Command({"SADD", keys_.Wishes(), wish});
+  const RedisResult known = Run({"SADD", keys_.Wishes(), wish});
   if (!known.Ok()) {
     result.failure = known.failure;
     return result;
   }
-  const RedisResult set = pool_.Command({"SET", keys_.OrderLock(wish), member, "NX"});
+  const RedisResult set = Run({"SET", keys_.OrderLock(wish), member, "NX"});
   result.failure = Expect(set, {RedisReplyKind::kStatus, RedisReplyKind::kNil});
   if (result.failure != RedisFailure::kNone) return result;
   if (set.reply.kind == RedisReplyKind::kStatus) {
@@ -325,7 +416,7 @@ OrderLockResult FleetStore::TakeOrderLock(const std::string& wish, const std::st
     result.holder = member;
     return result;
   }
-  const RedisResult holder = pool_.Command({"GET", keys_.OrderLock(wish)});
+  const RedisResult holder = Run({"GET", keys_.OrderLock(wish)});
   result.failure = Expect(holder, {RedisReplyKind::kText, RedisReplyKind::kNil});
   result.holder = holder.reply.text;
   result.taken = result.failure == RedisFailure::kNone && holder.reply.text == member;
@@ -333,23 +424,69 @@ OrderLockResult FleetStore::TakeOrderLock(const std::string& wish, const std::st
 }
 
 RedisFailure FleetStore::ReleaseOrderLock(const std::string& wish, const std::string& member) {
-  // While the lock is still this member's, the mark can only be its own (or an older one).
-  const RedisResult unmarked =
-      pool_.Command({"HDEL", keys_.Wish(wish), "confirming", "confirming_train", "confirming_date", "confirming_seat"});
-  if (!unmarked.Ok()) return unmarked.failure;
-  return Expect(pool_.Command({"EVAL", kCompareAndDelete, "1", keys_.OrderLock(wish), member}),
+  return Expect(Run({"EVAL", kReleaseOwnLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), member}),
                 {RedisReplyKind::kInteger});
 }
 
-RedisFailure FleetStore::NoteConfirming(const std::string& wish, const std::string& member,
-                                        const ConfirmingOrder& order) {
-  return Expect(pool_.Command({"HSET", keys_.Wish(wish), "confirming", member, "confirming_train", order.train,
-                               "confirming_date", order.date, "confirming_seat", order.seatType}),
-                {RedisReplyKind::kInteger});
+GiveUpResult FleetStore::GiveUpVanishedLock(const std::string& wish, const std::string& holder) {
+  const RedisResult given = Run({"EVAL", kGiveUpVanishedLock, "2", keys_.Wish(wish), keys_.OrderLock(wish), holder});
+  GiveUpResult result;
+  result.failure = Expect(given, {RedisReplyKind::kInteger});
+  if (result.failure != RedisFailure::kNone) return result;
+  result.given = given.reply.integer == 1  ? GiveUp::kGivenUp
+                 : given.reply.integer < 0 ? GiveUp::kMarkedConfirming
+                                           : GiveUp::kNotItsLock;
+  return result;
+}
+
+ConfirmMarkResult FleetStore::MarkConfirming(const std::string& account, const std::string& wish,
+                                             const std::string& member, const ConfirmingOrder& order) {
+  const RedisResult marked =
+      Run({"EVAL", kMarkConfirming, "4", keys_.Lease(account), keys_.OrderLock(wish), keys_.Wish(wish),
+           keys_.InDoubt(account), member, order.train, order.date, order.seatType});
+  ConfirmMarkResult result;
+  result.failure = Expect(marked, {RedisReplyKind::kText, RedisReplyKind::kStatus});
+  if (result.failure != RedisFailure::kNone) return result;
+  const std::string& said = marked.reply.text;
+  if (said == "marked") {
+    result.mark = ConfirmMark::kMarked;
+  } else if (said == "lease") {
+    result.mark = ConfirmMark::kLeaseNotHeld;
+  } else if (said == "lock") {
+    result.mark = ConfirmMark::kLockNotHeld;
+  } else if (said == "in_doubt") {
+    result.mark = ConfirmMark::kAccountInDoubt;
+  } else if (said == "ended") {
+    result.mark = ConfirmMark::kWishEnded;
+  } else if (said == "mark") {
+    result.mark = ConfirmMark::kMarkedByOther;
+  } else {
+    result.failure = RedisFailure::kUnexpectedReply;
+  }
+  return result;
+}
+
+InDoubtResult FleetStore::RecordAccountInDoubt(const std::string& account, const AccountInDoubt& inDoubt) {
+  const RedisResult stored =
+      Run({"EVAL", kRecordFirstInDoubt, "1", keys_.InDoubt(account), inDoubt.wish, inDoubt.member, inDoubt.order.train,
+           inDoubt.order.date, inDoubt.order.seatType, inDoubt.orderId, std::to_string(UnixMsNow())});
+  InDoubtResult result;
+  result.failure = Expect(stored, {RedisReplyKind::kArray});
+  if (result.failure == RedisFailure::kNone) result.inDoubt = InDoubtOf(stored.reply);
+  return result;
+}
+
+InDoubtResult FleetStore::ReadAccountInDoubt(const std::string& account) {
+  const RedisResult stored =
+      Run({"HMGET", keys_.InDoubt(account), "wish", "by", "train", "date", "seat", "order_id", "at"});
+  InDoubtResult result;
+  result.failure = Expect(stored, {RedisReplyKind::kArray});
+  if (result.failure == RedisFailure::kNone) result.inDoubt = InDoubtOf(stored.reply);
+  return result;
 }
 
 HolderResult FleetStore::OrderLockHolder(const std::string& wish) {
-  const RedisResult got = pool_.Command({"GET", keys_.OrderLock(wish)});
+  const RedisResult got = Run({"GET", keys_.OrderLock(wish)});
   HolderResult result;
   result.failure = Expect(got, {RedisReplyKind::kText, RedisReplyKind::kNil});
   if (result.failure == RedisFailure::kNone && got.reply.kind == RedisReplyKind::kText) result.holder = got.reply.text;
@@ -357,8 +494,8 @@ HolderResult FleetStore::OrderLockHolder(const std::string& wish) {
 }
 
 ConfirmingResult FleetStore::ReadConfirming(const std::string& wish) {
-  const RedisResult got = pool_.Command(
-      {"HMGET", keys_.Wish(wish), "confirming", "confirming_train", "confirming_date", "confirming_seat"});
+  const RedisResult got =
+      Run({"HMGET", keys_.Wish(wish), "confirming", "confirming_train", "confirming_date", "confirming_seat"});
   ConfirmingResult result;
   result.failure = Expect(got, {RedisReplyKind::kArray});
   if (result.failure != RedisFailure::kNone) return result;
@@ -374,24 +511,33 @@ ConfirmingResult FleetStore::ReadConfirming(const std::string& wish) {
 }
 
 AliveResult FleetStore::MemberAlive(const std::string& member) {
-  const RedisResult beat = pool_.Command({"EXISTS", keys_.Member(member)});
+  const RedisResult beat = Run({"EXISTS", keys_.Member(member)});
   AliveResult result;
   result.failure = Expect(beat, {RedisReplyKind::kInteger});
   result.alive = result.failure == RedisFailure::kNone && beat.reply.integer > 0;
   return result;
 }
 
+AliveResult FleetStore::MemberAliveWithOurPlan(const std::string& member) {
+  const RedisResult beat = Run({"GET", keys_.Member(member)});
+  AliveResult result;
+  result.failure = Expect(beat, {RedisReplyKind::kText, RedisReplyKind::kNil});
+  result.alive = result.failure == RedisFailure::kNone && beat.reply.kind == RedisReplyKind::kText &&
+                 MemberOfBeat(member, beat.reply.text).plan == plan_;
+  return result;
+}
+
 RedisFailure FleetStore::NoteAttempt(const std::string& wish) {
-  const RedisResult known = pool_.Command({"SADD", keys_.Wishes(), wish});
+  const RedisResult known = Run({"SADD", keys_.Wishes(), wish});
   if (!known.Ok()) return known.failure;
-  return Expect(pool_.Command({"HINCRBY", keys_.Wish(wish), "attempts", "1"}), {RedisReplyKind::kInteger});
+  return Expect(Run({"HINCRBY", keys_.Wish(wish), "attempts", "1"}), {RedisReplyKind::kInteger});
 }
 
 RecordOutcomeResult FleetStore::RecordOutcome(const std::string& wish, WishOutcomeKind kind, const std::string& orderId,
                                               const std::string& member) {
-  const RedisResult stored = pool_.Command(
-      {"EVAL", kRecordFirstOutcome, "2", keys_.Wish(wish), keys_.Wishes(), OutcomeText(kind),
-       kind == WishOutcomeKind::kBooked ? orderId : std::string(), member, std::to_string(UnixMsNow()), wish});
+  const RedisResult stored =
+      Run({"EVAL", kRecordFirstOutcome, "2", keys_.Wish(wish), keys_.Wishes(), OutcomeText(kind),
+           kind == WishOutcomeKind::kBooked ? orderId : std::string(), member, std::to_string(UnixMsNow()), wish});
   RecordOutcomeResult result;
   result.failure = Expect(stored, {RedisReplyKind::kArray});
   if (result.failure != RedisFailure::kNone) return result;
@@ -408,7 +554,7 @@ RecordOutcomeResult FleetStore::RecordOutcome(const std::string& wish, WishOutco
 }
 
 OutcomeResult FleetStore::ReadOutcome(const std::string& wish) {
-  const RedisResult fields = pool_.Command({"HGETALL", keys_.Wish(wish)});
+  const RedisResult fields = Run({"HGETALL", keys_.Wish(wish)});
   OutcomeResult result;
   result.failure = Expect(fields, {RedisReplyKind::kArray});
   if (result.failure == RedisFailure::kNone) result.outcome = OutcomeOfHash(fields.reply);
@@ -418,7 +564,7 @@ OutcomeResult FleetStore::ReadOutcome(const std::string& wish) {
 DoneResult FleetStore::AllDone(const std::vector<std::string>& wishes) {
   DoneResult result;
   for (const std::string& wish : wishes) {
-    const RedisResult has = pool_.Command({"HEXISTS", keys_.Wish(wish), "outcome"});
+    const RedisResult has = Run({"HEXISTS", keys_.Wish(wish), "outcome"});
     result.failure = Expect(has, {RedisReplyKind::kInteger});
     if (result.failure != RedisFailure::kNone || has.reply.integer == 0) return result;
   }
@@ -429,7 +575,7 @@ DoneResult FleetStore::AllDone(const std::vector<std::string>& wishes) {
 StatusResult FleetStore::ReadStatus() {
   StatusResult result;
   const auto setOf = [&](const std::string& key, std::vector<std::string>& out) {
-    const RedisResult members = pool_.Command({"SMEMBERS", key});
+    const RedisResult members = Run({"SMEMBERS", key});
     result.failure = Expect(members, {RedisReplyKind::kArray});
     if (result.failure == RedisFailure::kNone) out = TextsOf(members.reply);
     return result.failure == RedisFailure::kNone;
@@ -439,29 +585,29 @@ StatusResult FleetStore::ReadStatus() {
     return result;
   }
   for (const std::string& id : members) {
-    const RedisResult beat = pool_.Command({"GET", keys_.Member(id)});
+    const RedisResult beat = Run({"GET", keys_.Member(id)});
     if ((result.failure = Expect(beat, {RedisReplyKind::kText, RedisReplyKind::kNil})) != RedisFailure::kNone) {
       return result;
     }
     if (beat.reply.kind == RedisReplyKind::kNil) {
       // Its heartbeat ran out: gone. Forgetting it is only tidying.
-      pool_.Command({"SREM", keys_.Members(), id});
+      Run({"SREM", keys_.Members(), id});
       continue;
     }
-    const std::size_t space = beat.reply.text.find(' ');
-    MemberStatus member{id, space == std::string::npos ? std::string() : beat.reply.text.substr(space + 1),
-                        NumberOr(beat.reply.text.substr(0, space), 0)};
+    MemberStatus member = MemberOfBeat(id, beat.reply.text);
     result.status.members.push_back(std::move(member));
   }
   for (const std::string& account : accounts) {
     const HolderResult holder = LeaseHolder(account);
     if ((result.failure = holder.failure) != RedisFailure::kNone) return result;
-    result.status.accounts.push_back({account, holder.holder});
+    const InDoubtResult inDoubt = ReadAccountInDoubt(account);
+    if ((result.failure = inDoubt.failure) != RedisFailure::kNone) return result;
+    result.status.accounts.push_back({account, holder.holder, inDoubt.inDoubt});
   }
   for (const std::string& wish : wishes) {
-    const RedisResult fields = pool_.Command({"HGETALL", keys_.Wish(wish)});
+    const RedisResult fields = Run({"HGETALL", keys_.Wish(wish)});
     if ((result.failure = Expect(fields, {RedisReplyKind::kArray})) != RedisFailure::kNone) return result;
-    const RedisResult lock = pool_.Command({"GET", keys_.OrderLock(wish)});
+    const RedisResult lock = Run({"GET", keys_.OrderLock(wish)});
     if ((result.failure = Expect(lock, {RedisReplyKind::kText, RedisReplyKind::kNil})) != RedisFailure::kNone) {
       return result;
     }

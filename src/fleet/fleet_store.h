@@ -7,6 +7,7 @@
 // that this does no harm.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct FleetTimings {
   std::chrono::milliseconds takeEvery{1000};
   std::chrono::milliseconds heartbeatTtl{10000};
   std::chrono::milliseconds heartbeatEvery{3000};
+  // The account's stored sign-in and passengers: whoever reads them can act
+  // as the account, so they live only while a holder renews its lease (each
+  // renewal extends them), about as long as the service keeps an idle sign-in.
+  std::chrono::milliseconds secretsTtl{30 * 60 * 1000};
 };
 
 enum class LeaseState {
@@ -56,6 +61,43 @@ struct ConfirmingResult {
   RedisFailure failure = RedisFailure::kNone;
   std::string holder;     // empty: nobody marked the wish
   ConfirmingOrder order;  // empty fields: the mark did not say
+};
+
+// An order of the account whose outcome is unknown: it may stand at the
+// service, so no member orders for the account until a person has looked.
+struct AccountInDoubt {
+  std::string wish;    // the wish it was for
+  std::string member;  // who wrote it down
+  ConfirmingOrder order;
+  std::string orderId;  // empty when none was learnt
+  std::int64_t unixMs = 0;
+};
+
+struct InDoubtResult {
+  RedisFailure failure = RedisFailure::kNone;
+  std::optional<AccountInDoubt> inDoubt;  // none: no order of the account is in doubt
+};
+
+// Whether a confirmation may go: the mark is written only with all of it so.
+enum class ConfirmMark {
+  kMarked,          // written: confirm
+  kLeaseNotHeld,    // another member (or none) holds the account
+  kLockNotHeld,     // the wish's order lock is not this member's
+  kAccountInDoubt,  // an order of the account is in doubt
+  kWishEnded,       // the wish has an outcome (booked by a waitlist fill, say)
+  kMarkedByOther,   // another member's mark is there
+};
+
+struct ConfirmMarkResult {
+  RedisFailure failure = RedisFailure::kNone;
+  ConfirmMark mark = ConfirmMark::kLeaseNotHeld;
+};
+
+enum class GiveUp { kGivenUp, kNotItsLock, kMarkedConfirming };
+
+struct GiveUpResult {
+  RedisFailure failure = RedisFailure::kNone;
+  GiveUp given = GiveUp::kNotItsLock;
 };
 
 struct SignInResult {
@@ -138,10 +180,12 @@ struct MemberStatus {
   std::string id;
   std::string address;
   std::int64_t lastBeatUnixMs = 0;
+  std::string plan;  // its plan's fingerprint; empty: it did not say
 };
 struct AccountStatus {
   std::string account;
   std::string holder;  // empty: nobody
+  std::optional<AccountInDoubt> inDoubt;
 };
 struct WishStatus {
   std::string wish;
@@ -161,9 +205,21 @@ struct StatusResult {
 
 class FleetStore {
  public:
-  FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts = {}, FleetTimings timings = {});
+  // `planFingerprint` (see PlanFingerprint) goes with this member's heartbeat:
+  // members only act on the sightings of members that run the same plan.
+  FleetStore(RedisAddress address, std::string fleetName, RedisTimeouts timeouts = {}, FleetTimings timings = {},
+             std::string planFingerprint = {});
+  const std::string& Plan() const { return plan_; }
 
   const FleetTimings& Timings() const { return timings_; }
+
+  // Told of every command Redis refused with an error (a key of the fleet
+  // that holds another type: WRONGTYPE, a script Redis cannot run...), with
+  // the command and its key and Redis's own words: such a member would
+  // otherwise never order, without a word. Set before the store is used;
+  // called on any thread.
+  using RefusalWatch = std::function<void(const std::string& command, const std::string& message)>;
+  void WatchRefusals(RefusalWatch watch);
   const std::string& Name() const { return name_; }
 
   // Whether Redis answers (PING).
@@ -184,7 +240,8 @@ class FleetStore {
   RedisFailure ReleaseLease(const std::string& account, const std::string& member);
   HolderResult LeaseHolder(const std::string& account);
 
-  // The account's session cookies, kept until replaced.
+  // The account's session cookies, kept until replaced or until secretsTtl
+  // passes without a lease renewal of the account.
   RedisFailure StoreSignIn(const std::string& account, const std::string& cookies);
   RedisFailure StoreSignIn(const std::string& account, const CookieJar& jar);
   SignInResult ReadSignIn(const std::string& account);
@@ -198,6 +255,8 @@ class FleetStore {
   // spoil the holder's order chain of the same sign-in.
   RedisFailure StorePassengers(const std::string& account, const std::string& passengers);
   StoredPassengersResult ReadPassengers(const std::string& account);
+  // The account's sign-in and passengers go (every wish of it ended).
+  RedisFailure ForgetAccountSecrets(const std::string& account);
 
   PublishResult PublishSighting(const Sighting& sighting);
   // The id of the stream's newest entry ("0-0" when it is empty): a reader
@@ -212,14 +271,23 @@ class FleetStore {
   // whether its order went through (a person checks it). Taken again by its
   // holder.
   OrderLockResult TakeOrderLock(const std::string& wish, const std::string& member);
-  // After an attempt that placed no order: the wish may be tried again (its
-  // confirming mark goes first).
+  // After an attempt that placed no order: the wish may be tried again.
+  // Compare-and-delete: only while the lock is this member's, and its own
+  // confirming mark goes with it; another member's lock or mark stays.
   RedisFailure ReleaseOrderLock(const std::string& wish, const std::string& member);
+  // The lock of `holder`, a member whose heartbeat is gone, is given up
+  // unless it marked its confirmation (its order may stand: kMarkedConfirming).
+  GiveUpResult GiveUpVanishedLock(const std::string& wish, const std::string& holder);
   // The lock's holder is about to confirm its order; from then on an order
-  // may stand at the service. A holder that vanishes before its mark placed
-  // no order, so its lock may be given up by another member. The mark names
-  // the order, for a person to check should its outcome stay unknown.
-  RedisFailure NoteConfirming(const std::string& wish, const std::string& member, const ConfirmingOrder& order);
+  // may stand at the service. Written, in one step, only while this member
+  // holds the account's lease and the wish's lock, and no order of the
+  // account is in doubt: the confirmation goes only on kMarked. The mark
+  // names the order, for a person to check should its outcome stay unknown.
+  ConfirmMarkResult MarkConfirming(const std::string& account, const std::string& wish, const std::string& member,
+                                   const ConfirmingOrder& order);
+  // The first order in doubt of the account stays; answers what is stored.
+  InDoubtResult RecordAccountInDoubt(const std::string& account, const AccountInDoubt& inDoubt);
+  InDoubtResult ReadAccountInDoubt(const std::string& account);
   // Who holds the wish's order lock; empty: nobody.
   HolderResult OrderLockHolder(const std::string& wish);
   // Who marked the wish's order as confirming (empty: nobody), and the order.
@@ -227,6 +295,8 @@ class FleetStore {
   // Whether the member's heartbeat is alive (false when Redis fails too:
   // see `failure`).
   AliveResult MemberAlive(const std::string& member);
+  // Whether the member's heartbeat is alive and names this store's plan.
+  AliveResult MemberAliveWithOurPlan(const std::string& member);
   RedisFailure NoteAttempt(const std::string& wish);
   // The first outcome recorded is the wish's for good; record it before
   // telling anyone, and tell what `stored` says.
@@ -240,11 +310,14 @@ class FleetStore {
 
  private:
   LeaseResult HolderAfterRefusal(const std::string& account, const std::string& member);
+  RedisResult Run(const std::vector<std::string>& args, std::chrono::milliseconds extraWait = {});
 
   const std::string name_;
+  const std::string plan_;
   const FleetKeys keys_;
   const FleetTimings timings_;
   RedisPool pool_;
+  RefusalWatch refusalWatch_;
 };
 
 // Milliseconds since the Unix epoch on this machine's clock.

@@ -47,6 +47,12 @@ class FleetWorkShare : public WorkShare {
   // The wish ended for the fleet: its worker stops.
   void EndWish(std::size_t wishIndex);
   bool WishHasEnded(std::size_t wishIndex) const;
+  // An order of the account is in doubt: the wish is recorded as a case for
+  // a person unless a living member holds its lock (that order's outcome is
+  // the wish's). Answers the wish's outcome; none while it is open.
+  std::optional<WishOutcome> CloseInDoubt(std::size_t wishIndex);
+  // Whether the wish's worker was told to end as in doubt (it reports so).
+  bool ToldInDoubt(std::size_t wishIndex);
 
   // This member's place among `count` members that share the queries.
   void SetShare(std::size_t index, std::size_t count);
@@ -58,6 +64,10 @@ class FleetWorkShare : public WorkShare {
   std::optional<SeenSeat> SeenOf(std::size_t wishIndex, const Sighting& sighting) const;
   void Record(std::size_t wishIndex, WishOutcomeKind kind, const std::string& orderId);
   OrderPermit AfterLockRefused(std::size_t wishIndex, const std::string& holder);
+  // With an order of the account in doubt, the wish ends as a case for a
+  // person (recorded) naming that order; false while none is.
+  bool EndedByAccountInDoubt(std::size_t wishIndex);
+  void RecordInDoubt(const AccountInDoubt& inDoubt);
 
   const std::shared_ptr<FleetStore> store_;
   const std::string member_;
@@ -70,12 +80,19 @@ class FleetWorkShare : public WorkShare {
   std::vector<std::stop_source> ended_;  // one per wish; the sources themselves are thread-safe
 
   std::atomic<bool> held_{false};
-  std::mutex mutex_;  // guards seen_, seenSignals_ and inDoubt_
+  std::mutex mutex_;  // guards seen_, seenSignals_, inDoubt_ and toldInDoubt_
   std::condition_variable_any seenArrived_;
   std::vector<std::optional<SeenSeat>> seen_;            // the latest seat seen elsewhere, per wish
   std::vector<std::stop_source> seenSignals_;            // stopped while seen_ holds the wish's seat
   std::vector<std::optional<ConfirmingOrder>> inDoubt_;  // per wish, once found in doubt
+  std::vector<bool> toldInDoubt_;
 };
+
+// Records the wish's outcome, trying for a few seconds should Redis not
+// answer; false when it could not. For an outcome reached outside the grab
+// (a waitlist fill), recorded before anyone is told, as a grab's is.
+bool RecordOutcomeSoon(FleetStore& store, const std::string& wish, WishOutcomeKind kind, const std::string& orderId,
+                       const std::string& member);
 
 // The fleet's name of the session's wish `index` when none is given.
 std::string DefaultWishName(const std::string& account, std::size_t index);

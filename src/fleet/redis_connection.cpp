@@ -1,5 +1,6 @@
 #include "fleet/redis_connection.h"
 
+#include <fcntl.h>
 #include <hiredis/hiredis.h>
 #include <sys/time.h>
 
@@ -74,6 +75,13 @@ void RedisConnection::Drop() {
 RedisFailure RedisConnection::Connect(std::string& serverMessage) {
   context_ = redisConnectWithTimeout(address_.host.c_str(), address_.port, TimevalOf(timeouts_.connect));
   if (context_ == nullptr || context_->err != 0) {
+    Drop();
+    return RedisFailure::kUnreachable;
+  }
+  // A program this process starts (a notifier, a browser) must not inherit
+  // the connection: hiredis opens its socket without close-on-exec.
+  if (const int flags = ::fcntl(context_->fd, F_GETFD);
+      flags < 0 || ::fcntl(context_->fd, F_SETFD, flags | FD_CLOEXEC) != 0) {
     Drop();
     return RedisFailure::kUnreachable;
   }

@@ -1,5 +1,8 @@
 #include "fleet/redis_url.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <charconv>
 #include <cstdlib>
 
@@ -127,6 +130,27 @@ RedisUrlResult ParseRedisUrl(std::string_view url, std::string_view fallbackPass
 std::string RedisPasswordFromEnvironment() {
   const char* value = std::getenv("QUILLET_REDIS_PASSWORD");
   return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace quillet::fleet
+
+namespace quillet::fleet {
+
+bool IsLoopbackHost(std::string_view host) {
+  if (host == "localhost") return true;
+  const std::string text(host);
+  in_addr v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return ::inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+std::string RedisUrlWithoutSecrets(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const std::size_t at = url.rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(url);
+  return std::string(url.substr(0, start)) + "***" + std::string(url.substr(at));
 }
 
 }  // namespace quillet::fleet

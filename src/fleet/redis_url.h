@@ -34,6 +34,14 @@ struct RedisUrlResult {
 // password; user and password may be percent-encoded.
 RedisUrlResult ParseRedisUrl(std::string_view url, std::string_view fallbackPassword = {});
 
+// Whether the host is this machine by its name or number ("localhost",
+// 127.0.0.0/8, ::1); a name that merely resolves to it is not taken for it.
+bool IsLoopbackHost(std::string_view host);
+
+// The URL as it may be shown: whatever stands before its last "@" after the
+// scheme (user and password, well-formed or not) becomes "***".
+std::string RedisUrlWithoutSecrets(std::string_view url);
+
 // The password from the environment (QUILLET_REDIS_PASSWORD), empty without one.
 std::string RedisPasswordFromEnvironment();
 

@@ -566,14 +566,40 @@ struct GrabController::Impl {
 
   enum class SeenOrder { kGoOn, kEnded, kLapsed, kClosed };
 
+  // What another process saw is only a hint: this worker queries that
+  // train itself and judges the answer as a pass judges its own. The
+  // wish's choice on that train, if its own query shows one.
+  std::optional<PartyChoice> OwnChoiceOnSeenTrain(const std::stop_token& stop, const OrderWish& wish,
+                                                  const GrabTask& task, const SeenSeat& seen, QueryPacer* pacer) {
+    const auto date = std::find(wish.dates.begin(), wish.dates.end(), seen.date);
+    if (date == wish.dates.end() || seen.train.stationTrainCode.empty()) return std::nullopt;
+    std::optional<SteadyTime> sentAt;
+    if (pacer && !(sentAt = pacer->BeforeQueryOutOfTurn(stop))) return std::nullopt;
+    const TrainsResult query =
+        client.QueryLeftTickets(task.ticketType == "3", seen.date, seen.pair.from.telecode, seen.pair.to.telecode, stop,
+                                std::span<const std::string>(&seen.train.stationTrainCode, 1));
+    if (pacer) pacer->AfterQuery(query, *sentAt);
+    if (stop.stop_requested() || !query.Done()) return std::nullopt;
+    const PartyWish party{wish.dates, wish.trains, wish.seatTypes, static_cast<int>(wish.passengers.size()),
+                          wish.times};
+    for (PartyChoice& choice :
+         PartyChoicesOn(party, static_cast<std::size_t>(date - wish.dates.begin()), query.trains)) {
+      if (choice.train.stationTrainCode == seen.train.stationTrainCode) return std::move(choice);
+    }
+    return std::nullopt;
+  }
+
   // Orders a seat that another process saw, as a pass orders one of its own
-  // choices.
+  // choices, once this worker's own query of that train shows it.
   SeenOrder OrderSeen(const std::stop_token& stop, std::size_t wishIndex, const OrderWish& wish, GrabTask& task,
                       const SeenSeat& seen, QueryPacer* pacer, WorkShare& share) {
     if (stop.stop_requested()) return SeenOrder::kEnded;
+    const std::optional<PartyChoice> choice = OwnChoiceOnSeenTrain(stop, wish, task, seen, pacer);
+    if (stop.stop_requested()) return SeenOrder::kEnded;
+    if (!choice) return SeenOrder::kGoOn;
     const OrderPermit permit = share.BeforeOrder(wishIndex);
     if (permit == OrderPermit::kNotNow) return SeenOrder::kGoOn;
-    FillFromTrain(task, seen.pair, seen.date, seen.train, seen.seatCode);
+    FillFromTrain(task, seen.pair, choice->date, choice->train, choice->seatCode);
     if (permit == OrderPermit::kInDoubt) {
       ReportLeftInDoubt(wishIndex, task, share);
       return SeenOrder::kEnded;

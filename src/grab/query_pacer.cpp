@@ -32,6 +32,14 @@ std::optional<SteadyTime> QueryPacer::BeforeQuery(const std::stop_token& stop) {
   return now;
 }
 
+std::optional<SteadyTime> QueryPacer::BeforeQueryOutOfTurn(const std::stop_token& stop) {
+  if (!WaitWhileClosed(stop) || !WaitWhileBackingOff(stop)) return std::nullopt;
+  const SteadyTime now = clocks_.steadyNow();
+  budget_.Reserve(now);
+  NoteActivity(now);
+  return now;
+}
+
 void QueryPacer::ShareBudget(std::size_t ways) {
   if (settings_.maxQueriesPerSecond <= 0) return;
   budget_.SetRate(settings_.maxQueriesPerSecond / static_cast<double>(ways == 0 ? 1 : ways));

@@ -63,6 +63,11 @@ class QueryPacer {
   // backing off and for the query's moment in the budget. The moment the
   // query goes; nothing when stopped first.
   std::optional<SteadyTime> BeforeQuery(const std::stop_token& stop);
+  // Before a query that checks a seat another process saw: it goes at once,
+  // out of its turn (the seat may be gone by the next moment), once the
+  // service is open and no back-off runs; it still takes a moment of the
+  // budget, so the queries after it wait for it. Nothing when stopped first.
+  std::optional<SteadyTime> BeforeQueryOutOfTurn(const std::stop_token& stop);
   // The answer of a query sent at `sentAt`.
   void AfterQuery(const TrainsResult& result, SteadyTime sentAt);
   // An order step refused with `message`: true when it was the service's

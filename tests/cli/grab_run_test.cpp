@@ -26,6 +26,7 @@
 #include "booking/service_paths.h"
 #include "fleet/fleet_store.h"
 #include "fleet/fleet_work_share.h"
+#include "fleet/redis_connection.h"
 #include "net/cookies.h"
 #include "raw_http_server.h"
 #include "support/qr_decoder.h"
@@ -491,6 +492,10 @@ TEST_F(FleetGrabRunTest, AHolderKilledIsReplacedWithinFifteenSecondsAndItsSignIn
   GrabProcess second(MemberArgs("127.0.0.3", plan), "");
   ASSERT_TRUE(WaitUntil([&] { return Contains(second.Err(), "queries and tells"); })) << second.Err();
   const std::string firstHolder = HolderOf("demo");
+  fleet::RedisConnection raw(*fleet::ParseRedisUrl(redis_.Url()).address, fleet::RedisTimeouts{});
+  for (const char* key : {"quillet:fleet:spring:signin:demo", "quillet:fleet:spring:passengers:demo"}) {
+    EXPECT_GT(raw.Command({"PTTL", key}).reply.integer, 0) << key << " is kept without an expiry";
+  }
 
   first.Signal(SIGKILL);
   EXPECT_EQ(first.Wait(), 128 + SIGKILL);
@@ -506,6 +511,7 @@ TEST_F(FleetGrabRunTest, AHolderKilledIsReplacedWithinFifteenSecondsAndItsSignIn
   EXPECT_TRUE(Contains(second.Out(), "{\"event\":\"signed_in\",\"account\":\"demo\",\"method\":\"fleet\""))
       << second.Out();
   EXPECT_EQ(Submits(), 1u);
+  EXPECT_FALSE(store_.ReadSignIn("demo").cookies) << "the sign-in stays in Redis after the fleet is done";
 }
 
 // Every answer of the service a little slow, so that a member can be killed
@@ -540,6 +546,125 @@ TEST_F(SlowFleetGrabRunTest, AHolderKilledWhileConfirmingLeavesACaseForAPersonNo
   const fleet::OutcomeResult outcome = store_.ReadOutcome(fleet::DefaultWishName("demo", 0));
   ASSERT_TRUE(outcome.outcome);
   EXPECT_EQ(outcome.outcome->kind, fleet::WishOutcomeKind::kManualCheck);
+}
+
+// A holder frozen before its confirmation for longer than its lease: the
+// other member takes the account over and books. The frozen one, continued,
+// still believes it holds the account until its renewal says otherwise; Redis,
+// asked in the same step as its confirming mark, says it does not, so its
+// confirmation never goes.
+TEST_F(SlowFleetGrabRunTest, AHolderFrozenPastItsLeaseNeverConfirmsOnceContinued) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  GrabProcess first(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(first.Err(), "this member now holds"); }, 20s)) << first.Err();
+  GrabProcess second(MemberArgs("127.0.0.3", plan), "");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(second.Err(), "queries and tells"); }, 20s)) << second.Err();
+
+  Stock(DateOf(0), TrainOf(0), "O", 2);
+  const std::string queueCount = Quoted(service_paths::kQueueCount);
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(sim_.Requests(), queueCount) > 0; }, 20s));
+  first.Signal(SIGSTOP);
+  ASSERT_TRUE(WaitUntil([&] { return Contains(second.Out(), "{\"event\":\"booked\",\"account\":\"demo\""); }, 40s))
+      << second.Err();
+  first.Signal(SIGCONT);
+
+  EXPECT_EQ(first.Wait(), 0) << first.Err();
+  EXPECT_EQ(second.Wait(), 0) << second.Err();
+  EXPECT_EQ(CountOf(sim_.Requests(), Quoted(service_paths::kConfirmSingleForQueue)), 1u)
+      << "the frozen holder confirmed too";
+  EXPECT_FALSE(Contains(first.Out(), "{\"event\":\"booked\"")) << first.Out();
+  const fleet::OutcomeResult outcome = store_.ReadOutcome(fleet::DefaultWishName("demo", 0));
+  ASSERT_TRUE(outcome.outcome);
+  EXPECT_EQ(outcome.outcome->kind, fleet::WishOutcomeKind::kBooked);
+}
+
+// An order whose outcome stayed unknown holds the account for the whole
+// fleet: the member that does not hold it ends both wishes as cases for a
+// person too, naming that order, and both members end.
+TEST_F(FleetGrabRunTest, AnOrderInDoubtEndsTheAccountsWishesOnEveryMember) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  {
+    std::ofstream more(plan, std::ios::app);
+    more << "\n[[account.wish]]\nfrom = \"VNP\"\nto = \"AOH\"\ndates = [\"" << DateOf(1) << "\"]\ntrains = [\""
+         << TrainOf(2) << "\"]\npassengers = [\"张伟\", \"李娜\"]\nseats = [\"二等座\"]\n";
+  }
+  GrabProcess first(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(first.Err(), "this member now holds"); })) << first.Err();
+  GrabProcess second(MemberArgs("127.0.0.3", plan), "");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(second.Err(), "queries and tells"); })) << second.Err();
+
+  sim_.ArmFault("confirmSingleForQueue", "reset");
+  sim_.ArmFault("queryOrderWaitTime", "garbage", 3);
+  Stock(DateOf(0), TrainOf(0), "O", 2);
+  Stock(DateOf(1), TrainOf(2), "O", 2);
+  EXPECT_EQ(first.Wait(), 4) << first.Err();
+  EXPECT_EQ(second.Wait(), 4) << second.Err();
+  const std::string out = second.Out();
+  EXPECT_EQ(CountOf(out, "\"event\":\"manual_check\""), 2u) << out;
+  EXPECT_EQ(CountOf(out, "本账号另有订单结果未明"), 2u) << out;
+  EXPECT_EQ(CountOf(sim_.Requests(), Quoted(service_paths::kConfirmSingleForQueue)), 1u);
+  const fleet::InDoubtResult inDoubt = store_.ReadAccountInDoubt("demo");
+  ASSERT_TRUE(inDoubt.inDoubt);
+  EXPECT_FALSE(inDoubt.inDoubt->order.train.empty());
+}
+
+// Sightings are hints from members of the same plan, never orders: one of a
+// train the wish does not name orders nothing, nor does one of a wanted
+// train that the holder's own query shows without tickets.
+TEST_F(FleetGrabRunTest, ASightingOfWhatTheWishDoesNotWantOrWhatTheHolderDoesNotSeeOrdersNothing) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  GrabProcess holder(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(holder.Err(), "this member now holds"); })) << holder.Err();
+  const fleet::StatusResult status = store_.ReadStatus();
+  ASSERT_EQ(status.status.members.size(), 1u);
+  // A living member with the holder's plan that publishes what is not so.
+  fleet::FleetStore ghost(*fleet::ParseRedisUrl(redis_.Url()).address, "spring", {}, {}, status.status.members[0].plan);
+  ASSERT_EQ(ghost.Beat("ghost", "127.0.0.9"), fleet::RedisFailure::kNone);
+  const auto passes = [&] {
+    long most = 0;
+    const std::string out = holder.Out();
+    for (std::size_t at = out.find("\"total\":"); at != std::string::npos; at = out.find("\"total\":", at + 1)) {
+      most = std::max(most, std::stol(out.substr(at + 8)));
+    }
+    return most;
+  };
+
+  Stock(DateOf(0), TrainOf(2), "O", 2);  // there, but not the wish's train
+  for (const std::string& train : {TrainOf(2), TrainOf(0)}) {
+    fleet::Sighting sighting;
+    sighting.account = "demo";
+    sighting.wish = fleet::DefaultWishName("demo", 0);
+    sighting.date = DateOf(0);
+    sighting.fromStation = "VNP";
+    sighting.toStation = "AOH";
+    sighting.train = train;
+    sighting.seatClass = "O";
+    sighting.member = "ghost";
+    sighting.secretStr = "forged";
+    ASSERT_EQ(ghost.PublishSighting(sighting).failure, fleet::RedisFailure::kNone);
+  }
+  ASSERT_TRUE(holder.WaitForPasses(passes() + 3)) << holder.Out();
+  EXPECT_EQ(Submits(), 0u) << "the holder ordered on a sighting alone";
+
+  Stock(DateOf(0), TrainOf(0), "O", 2);
+  EXPECT_EQ(holder.Wait(), 0) << holder.Err();
+  EXPECT_EQ(Submits(), 1u);
+  EXPECT_TRUE(Contains(holder.Out(), "\"train\":\"" + TrainOf(0) + "\"")) << holder.Out();
+}
+
+// Members act on each other's sightings: one whose plan wants something
+// else is refused at its start, in one line.
+TEST_F(FleetGrabRunTest, AMemberWithAnotherPlanIsRefused) {
+  const std::string plan = WriteFleetPlan({"demo"});
+  GrabProcess holder(MemberArgs("127.0.0.2", plan), "2 7\n");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(holder.Err(), "this member now holds"); })) << holder.Err();
+  const std::string other = WriteFleetPlan({"second"});
+  GrabProcess stranger(MemberArgs("127.0.0.3", other), "");
+  EXPECT_EQ(stranger.Wait(), 1) << stranger.Err();
+  EXPECT_TRUE(Contains(stranger.Err(), "runs another plan")) << stranger.Err();
+  EXPECT_EQ(CountOf(stranger.Err(), "\n"), 1u) << stranger.Err();
+  holder.Signal(SIGTERM);
+  holder.Wait();
 }
 
 // A Redis that comes back empty: the member waits, takes the account again

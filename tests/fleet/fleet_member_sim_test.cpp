@@ -188,13 +188,15 @@ TEST_F(FleetMemberSimTest, WhatOtherMembersSeeTheHolderOrdersOnceAndEveryMemberE
 
   const std::vector<RequestSeen> requests = RequestsOf(sim_);
   std::size_t ordersByHolder = 0;
+  bool holderQueriedSeenDate = false;
   for (const RequestSeen& request : requests) {
+    // The date is not in the holder's share: it queries it only to judge a
+    // seat seen there for itself, before it orders it.
+    if (IsQueryOn(request, dates_[1]) && request.address == "127.0.0.2") holderQueriedSeenDate = true;
     if (request.path == service_paths::kSubmitOrderRequest) {
       EXPECT_EQ(request.address, "127.0.0.2") << "only the holder orders";
+      EXPECT_TRUE(holderQueriedSeenDate) << "an order of a seat seen elsewhere follows the holder's own query";
       ++ordersByHolder;
-    }
-    if (IsQueryOn(request, dates_[1]) && request.address == "127.0.0.2") {
-      ADD_FAILURE() << "the holder queried a date that is not in its share";
     }
   }
   // One order request per wish at least (a refused one is tried again).
@@ -214,6 +216,10 @@ TEST_F(FleetMemberSimTest, WhatOtherMembersSeeTheHolderOrdersOnceAndEveryMemberE
     EXPECT_GE(wish.attempts, 1);
     EXPECT_TRUE(wish.lockHolder.empty() || wish.lockHolder == "member-0") << wish.lockHolder;
   }
+  // The fleet is done: the account's sign-in leaves Redis with the members.
+  ASSERT_TRUE(SharedStore()->ReadSignIn("demo").cookies.has_value());
+  members.clear();
+  EXPECT_FALSE(SharedStore()->ReadSignIn("demo").cookies.has_value());
 }
 
 TEST_F(FleetMemberSimTest, AMemberTakesOverFromAHolderThatIsGoneAndBooksWithTheStoredSignIn) {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fleet/fleet_store.h"
 #include "fleet_fixture.h"
@@ -28,6 +31,36 @@ TEST_F(FleetTest, TheSignInIsStoredAndReadBackByAnotherMember) {
   EXPECT_FALSE(other->LoadSignIn("bob", untouched));
   EXPECT_EQ(untouched.Text(), "x=1");
   EXPECT_FALSE(Store(test::QuickTimings(), "autumn")->ReadSignIn("alice").cookies.has_value());
+}
+
+// The sign-in and the passengers let whoever reads them act as the account:
+// they live while a holder renews its lease and go once the fleet is done.
+TEST_F(FleetTest, TheAccountsSecretsExpireUnlessTheLeaseIsRenewedAndAreForgottenAtTheEnd) {
+  FleetTimings timings = test::QuickTimings();
+  timings.secretsTtl = std::chrono::milliseconds(60'000);
+  auto store = Store(timings);
+  RedisConnection raw(test::AddressOf(redis_), RedisTimeouts{});
+  const auto ttlMs = [&](const std::string& key) {
+    return raw.Command({"PTTL", "quillet:fleet:spring:" + key}).reply.integer;
+  };
+  ASSERT_EQ(store->StoreSignIn("alice", "JSESSIONID=A"), RedisFailure::kNone);
+  ASSERT_EQ(store->StorePassengers("alice", "p"), RedisFailure::kNone);
+  for (const char* key : {"signin:alice", "passengers:alice"}) {
+    SCOPED_TRACE(key);
+    const long long ttl = ttlMs(key);
+    EXPECT_GT(ttl, 0) << "stored with an expiry";
+    EXPECT_LE(ttl, 60'000);
+  }
+  // Shorten them, as time would, then a renewal of the lease extends them.
+  raw.Command({"PEXPIRE", "quillet:fleet:spring:signin:alice", "5000"});
+  raw.Command({"PEXPIRE", "quillet:fleet:spring:passengers:alice", "5000"});
+  ASSERT_EQ(store->TakeLease("alice", "m1").state, LeaseState::kHeld);
+  ASSERT_EQ(store->RenewLease("alice", "m1").state, LeaseState::kHeld);
+  EXPECT_GT(ttlMs("signin:alice"), 5000);
+  EXPECT_GT(ttlMs("passengers:alice"), 5000);
+  ASSERT_EQ(store->ForgetAccountSecrets("alice"), RedisFailure::kNone);
+  EXPECT_FALSE(store->ReadSignIn("alice").cookies.has_value());
+  EXPECT_FALSE(store->ReadPassengers("alice").passengers.has_value());
 }
 
 TEST_F(FleetTest, ASightingPublishedByOneMemberIsReadByAnother) {
@@ -159,6 +192,30 @@ TEST_F(FleetTest, TheStatusNamesLiveMembersHoldersAndWishes) {
   EXPECT_EQ(read.status.members[0].id, "m2");
   ASSERT_EQ(read.status.accounts.size(), 2u);
   EXPECT_EQ(read.status.accounts[0].holder, "");
+}
+
+// A key of the fleet that holds another type (written by hand, another
+// program) makes every command on it fail: the member is told, not left
+// waiting without a word.
+TEST_F(FleetTest, ACommandRedisRefusesIsToldWithItsKeyAndRedisOwnWords) {
+  auto store = Store();
+  std::mutex mutex;
+  std::vector<std::string> told;
+  store->WatchRefusals([&](const std::string& command, const std::string& message) {
+    std::lock_guard lock(mutex);
+    told.push_back(command + " | " + message);
+  });
+  RedisConnection raw(test::AddressOf(redis_), RedisTimeouts{});
+  ASSERT_EQ(raw.Command({"SET", "quillet:fleet:spring:wish:alice/1", "x"}).failure, RedisFailure::kNone);
+  ASSERT_EQ(raw.Command({"HSET", "quillet:fleet:spring:lease:alice", "a", "b"}).failure, RedisFailure::kNone);
+  EXPECT_EQ(store->ReadOutcome("alice/1").failure, RedisFailure::kServerError);
+  EXPECT_EQ(store->TakeLease("alice", "m1").state, LeaseState::kUnknown);
+  EXPECT_EQ(store->ReadSignIn("bob").failure, RedisFailure::kNone) << "other keys are not refused";
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("quillet:fleet:spring:wish:alice/1"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("WRONGTYPE"), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find("quillet:fleet:spring:lease:alice"), std::string::npos) << told[1];
 }
 
 TEST_F(FleetTest, AnUnreachableRedisIsAFailureOfEveryOperation) {

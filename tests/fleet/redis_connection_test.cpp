@@ -1,7 +1,11 @@
 // Connections to Redis: typed failures, passwords, timeouts and reconnecting.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <filesystem>
+#include <string>
 
 #include "fleet/redis_connection.h"
 #include "fleet_fixture.h"
@@ -17,6 +21,29 @@ RedisAddress Loopback(int port) {
   address.host = "127.0.0.1";
   address.port = port;
   return address;
+}
+
+// Sockets of this process that a program it starts would inherit.
+int InheritableSockets() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error || target.rfind("socket:", 0) != 0) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ++count;
+  }
+  return count;
+}
+
+TEST(RedisConnection, ItsSocketIsNotInheritedByProgramsThisProcessStarts) {
+  RedisProcess redis;
+  ASSERT_TRUE(redis.Running());
+  const int before = InheritableSockets();
+  RedisConnection connection(Loopback(redis.Port()), RedisTimeouts{});
+  ASSERT_EQ(connection.Command({"PING"}).failure, RedisFailure::kNone);
+  EXPECT_EQ(InheritableSockets(), before);
 }
 
 TEST(RedisConnection, NobodyListeningIsUnreachable) {

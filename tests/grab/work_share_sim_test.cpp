@@ -1,7 +1,8 @@
 // Party workers with a share of the work set (as a fleet member's are),
 // against quillet-sim: they query only their share, hand on what they see
 // when they may not order, order nothing when the wish's lock is held
-// elsewhere, order a seat seen elsewhere without a query of their own, tell
+// elsewhere, order a seat seen elsewhere after one query of their own of
+// that train (at once, out of the budget's turn), tell
 // the share the outcome before anyone else hears of it, and end when the
 // share says the wish ended.
 #include <gtest/gtest.h>
@@ -200,7 +201,8 @@ TEST_F(WorkShareSimTest, ASeatSeenElsewhereIsOrderedAtOnceAndRecordedBeforeItIsT
   const std::size_t queriesBefore = Count(kQuery);
 
   test::RecordingView view;
-  // No query of its own: the seat comes from elsewhere during the pause.
+  // The seat comes from elsewhere during the pause: the worker checks it
+  // with one query of its own and orders it.
   auto share = std::make_shared<ScriptedShare>(false, true, true, view);
   GrabController grab(client, view, test::ChinaDate(0), GrabPacing{300ms, 5000ms, 100ms});
   grab.SetWorkShare(share);
@@ -213,7 +215,7 @@ TEST_F(WorkShareSimTest, ASeatSeenElsewhereIsOrderedAtOnceAndRecordedBeforeItIsT
   EXPECT_TRUE(test::WaitUntil([&] { return grab.RunningWorkerCount() == 0; }, 5s));
   grab.StopAndJoinAll();
 
-  EXPECT_EQ(Count(kQuery), queriesBefore) << "the worker queried";
+  EXPECT_EQ(Count(kQuery), queriesBefore + 1) << "the worker's own check of the seat, no other";
   EXPECT_EQ(share->Outcomes(), std::vector<OrderOutcomeKind>{OrderOutcomeKind::kBooked});
   ASSERT_EQ(share->OrderIds().size(), 1u);
   EXPECT_FALSE(share->OrderIds()[0].empty());
@@ -245,7 +247,8 @@ TEST_F(WorkShareSimTest, ASeatSeenElsewhereWhileAQueryWaitsForItsMomentIsOrdered
   ASSERT_TRUE(test::WaitUntil([&] { return view.Booked().size() == 1; }, 8s)) << Utf8FromGbk(view.Log());
   EXPECT_TRUE(test::WaitUntil([&] { return grab.RunningWorkerCount() == 0; }, 5s));
   grab.StopAndJoinAll();
-  EXPECT_EQ(Count(kQuery), queriesBefore + 2) << "the worker's first query and the test's own, no other";
+  EXPECT_EQ(Count(kQuery), queriesBefore + 3)
+      << "the worker's first query, the test's own and the worker's check of the seat, no other";
   EXPECT_EQ(share->Outcomes(), std::vector<OrderOutcomeKind>{OrderOutcomeKind::kBooked});
 }
 
