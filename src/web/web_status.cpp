@@ -272,8 +272,8 @@ std::string WebStatus::SnapshotJson(std::uint64_t linesSeen, std::uint64_t* last
       json += ",\"signIn\":{\"kind\":\"captcha\",\"id\":" + std::to_string(signIn_.id) + "}";
       break;
     case PendingSignIn::Kind::kQr:
-      json += ",\"signIn\":{\"kind\":\"qr\",\"id\":" + std::to_string(signIn_.id) +
-              ",\"content\":" + JsonStringFromUtf8(signIn_.qrContent) + "}";
+      // Its content signs in: the page asks for it at /qr with the token.
+      json += ",\"signIn\":{\"kind\":\"qr\",\"id\":" + std::to_string(signIn_.id) + "}";
       break;
   }
   json += ",\"lines\":[";

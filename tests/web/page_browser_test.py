@@ -320,12 +320,20 @@ class SigningInByQrCode(PageTest):
         with open(self.plan, "w", encoding="utf-8") as plan:
             plan.write('sign_in = "qr"\n' + text)
         grab = self.start_grab()
-        browser = self.open_browser(360)
+        address = grab.page_address()
+        self.assertIn("?token=", address or "", grab.stderr_text())
+        # A page opened without the printed address's token is not given the code.
+        stranger = self.open_browser(360)
+        WebDriverWait(stranger, 20).until(lambda b: b.find_element(By.ID, "qr").is_displayed())
+        WebDriverWait(stranger, 10).until(lambda b: "打印的地址" in self.page_text(b, "#qr-note"))
+        self.assertEqual(self.page_text(stranger, "#qr-content"), "")
+        self.assertNotIn("uuid=", http(self.page + "status")[1])
+        browser = self.open_browser(360, address)
         WebDriverWait(browser, 20).until(lambda b: b.find_element(By.ID, "qr").is_displayed())
         WebDriverWait(browser, 10).until(
             lambda b: b.execute_script("const i = document.getElementById('qr-picture');"
                                        "return i.complete && i.naturalWidth > 0"))
-        content = self.page_text(browser, "#qr-content")
+        content = WebDriverWait(browser, 10).until(lambda b: self.page_text(b, "#qr-content"))
         self.assertIn("uuid=", content)
         uuid = content.split("uuid=", 1)[1]
         status, body = http(self.sim.base + "/sim/qr/scan",

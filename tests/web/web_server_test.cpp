@@ -120,8 +120,47 @@ TEST_F(WebServerTest, OnLoopbackThePageNeedsNoTokenButAChangeNeedsTheFormValue) 
   EXPECT_EQ(client.Post("/stop", {{std::string(kFormHeader), form}}, "", "text/plain")->status, 202);
   EXPECT_EQ(stops_, 1);
 
-  // Another site's name pointed at this machine does not reach the page.
-  EXPECT_EQ(client.Get("/status", {{"Host", "evil.example:" + std::to_string(server_->Port())}})->status, 403);
+  // Another site's name pointed at this machine (DNS rebinding) reaches
+  // nothing: not the page with its form value, the status, a stop or an answer.
+  const std::string port = std::to_string(server_->Port());
+  for (const std::string& host : {"evil.example:" + port, "127.0.0.1.rebind.evil.example:" + port}) {
+    const httplib::Headers rebound = {{"Host", host}, {std::string(kFormHeader), form}};
+    EXPECT_EQ(client.Get("/", rebound)->status, 403) << host;
+    EXPECT_EQ(client.Get("/status", rebound)->status, 403) << host;
+    EXPECT_EQ(client.Get("/events", rebound)->status, 403) << host;
+    EXPECT_EQ(client.Post("/stop", rebound, "", "text/plain")->status, 403) << host;
+    EXPECT_EQ(client.Post("/captcha?id=1", rebound, "2,7", "text/plain")->status, 403) << host;
+  }
+  EXPECT_EQ(stops_, 1);
+  EXPECT_TRUE(answers_.empty());
+  EXPECT_EQ(client.Get("/status", {{"Host", "localhost:" + port}})->status, 200);
+}
+
+TEST_F(WebServerTest, OnLoopbackTheQrCodeGoesOnlyToTheBrowserWithTheToken) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  Serve("127.0.0.1:" + std::to_string(FreePort()), token);
+  status_.ShowQrCode("https://kyfw.example/qr?uuid=the-sign-in");
+  httplib::Client client = Client();
+  const auto status = client.Get("/status");
+  ASSERT_EQ(status->status, 200);  // the page needs no token on loopback
+  EXPECT_NE(status->body.find("\"kind\":\"qr\""), std::string::npos);
+  EXPECT_EQ(status->body.find("the-sign-in"), std::string::npos) << status->body;
+  EXPECT_EQ(client.Get("/qr")->status, 403);
+  EXPECT_EQ(client.Get("/qr.svg")->status, 403);
+  EXPECT_EQ(client.Get("/qr", {{"Cookie", "quillet_token=wrong"}})->status, 403);
+
+  // The address the program printed sets the cookie that shows the code.
+  EXPECT_EQ(server_->UrlWithToken(), server_->Url() + "?token=" + token);
+  const auto first = client.Get("/?token=" + token);
+  ASSERT_EQ(first->status, 200);
+  EXPECT_EQ(first->get_header_value("Set-Cookie"), "quillet_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+  const httplib::Headers withCookie = {{"Cookie", "quillet_token=" + token}};
+  const auto qr = client.Get("/qr", withCookie);
+  ASSERT_EQ(qr->status, 200);
+  EXPECT_NE(qr->body.find("\"content\":\"https://kyfw.example/qr?uuid=the-sign-in\""), std::string::npos);
+  EXPECT_EQ(client.Get("/qr.svg", withCookie)->status, 200);
+  status_.OnSignedIn();
+  EXPECT_EQ(client.Get("/qr", withCookie)->status, 404);
 }
 
 TEST_F(WebServerTest, OffLoopbackEveryRequestNeedsTheTokenThenKeptInACookie) {

@@ -116,9 +116,26 @@
       showCells();
     }
     if (s.signIn.kind === 'qr' && s.signIn.id !== qrId) {
-      qrId = s.signIn.id;
-      $('qr-picture').src = '/qr.svg?id=' + qrId;
-      $('qr-content').textContent = s.signIn.content;
+      // The code signs in: only the browser that opened the printed address
+      // (its cookie holds the token) is given it.
+      const id = s.signIn.id;
+      qrId = id;
+      fetch('/qr?id=' + id, { credentials: 'same-origin' }).then((r) => {
+        if (qrId !== id) return null;
+        if (r.status === 403) {
+          $('qr-picture').hidden = true;
+          $('qr-content').textContent = '';
+          $('qr-note').textContent = '二维码只显示在用 quillet-grab 打印的地址（带 token）打开的页面上。';
+          return null;
+        }
+        return r.ok ? r.json() : null;
+      }).then((qr) => {
+        if (!qr || qrId !== id) return;
+        $('qr-picture').hidden = false;
+        $('qr-picture').src = '/qr.svg?id=' + id;
+        $('qr-content').textContent = qr.content;
+        $('qr-note').textContent = '请用铁路 12306 手机应用扫描二维码并确认登录。';
+      }, () => {});
     }
   }
 
