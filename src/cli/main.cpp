@@ -45,6 +45,7 @@
 #include "session/session.h"
 #include "stations/station_directory.h"
 #include "util/codepage.h"
+#include "util/descriptors.h"
 #include "util/messages.h"
 #include "util/text.h"
 #include "util/wait.h"
@@ -796,6 +797,9 @@ int main(int argc, char** argv) {
   }
   // Before any thread starts, so that every thread leaves them to the watcher.
   quillet::cli::BlockStopSignals();
+  // Every descriptor the system allows: the page's and the notifiers'
+  // connections must never leave the grab's queries without one.
+  quillet::RaiseDescriptorLimit();
 
   const quillet::cli::PlanReading reading =
       quillet::cli::ReadPlanFile(line.planPath, *quillet::BuiltInStations(), quillet::cli::TodayInChina());

@@ -1,18 +1,23 @@
 // The page's server on a loopback port with a status of its own: what it
 // refuses, its limits, and that a live page hears a change at once.
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "util/descriptors.h"
 #include "web/request_checks.h"
 #include "web/web_limits.h"
 #include "web/web_server.h"
@@ -56,6 +61,34 @@ std::unique_ptr<LiveClient> SendRaw(int port, const std::string& head) {
   ::setsockopt(client->fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   if (::recv(client->fd, answer, 12, MSG_WAITALL) == 12) client->status = std::atoi(answer + 9);
   return client;
+}
+
+// A connection from `source`, an address of the loopback range, begun
+// without waiting; -1 when it cannot be begun.
+int ConnectFrom(const std::string& source, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the connection `fd` was made within `wait`.
+bool Connected(int fd, std::chrono::milliseconds wait) {
+  pollfd watched{fd, POLLOUT, 0};
+  int error = 0;
+  socklen_t size = sizeof error;
+  return ::poll(&watched, 1, static_cast<int>(wait.count())) == 1 &&
+         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
 std::unique_ptr<LiveClient> OpenEvents(int port) {
@@ -223,6 +256,121 @@ TEST_F(WebServerTest, ThirtyTwoLivePagesAtMostAndTheRestGoesOn) {
     if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(status, 200);
+}
+
+// Clients that hold connections without finishing a request (a header line
+// now and then, or nothing at all), from many addresses and in their
+// hundreds, neither keep the page from answering nor take descriptors
+// without bound; a trickled head is cut at its deadline.
+TEST_F(WebServerTest, SlowAndIdleClientsLeaveThePageAnsweringPromptly) {
+  RaiseDescriptorLimit();
+  Serve("127.0.0.1:" + std::to_string(FreePort()));
+  const int port = server_->Port();
+  const std::size_t before = OpenDescriptorCount();
+  std::vector<int> slow;
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = ConnectFrom("127.0.0.2", port);
+    if (fd < 0) continue;
+    if (!Connected(fd, std::chrono::milliseconds(200))) {
+      idle.push_back(fd);
+      continue;
+    }
+    const std::string head = "GET /status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  for (int i = 0; i < 400; ++i) {
+    const int fd = ConnectFrom("127.0.0." + std::to_string(3 + i / 40), port);
+    if (fd >= 0) idle.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int round = 0; round < 20 && !done; ++round) {
+      for (const int fd : slow) ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+      for (int wait = 0; wait < 10 && !done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    httplib::Client client = Client();
+    const auto start = std::chrono::steady_clock::now();
+    const auto answer = client.Get("/status");
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500)) << i;
+  }
+  // The server's own descriptors stay near its cap of connections.
+  const std::size_t clients = slow.size() + idle.size();
+  const std::size_t open = OpenDescriptorCount();
+  EXPECT_LT(open - std::min(open, before + clients), kMaxConnections + kMaxConnections / 4 + 8);
+
+  // Still sending a line a second, the slow heads are closed: their places
+  // given to newcomers, or at their deadline.
+  const auto closedBy = std::chrono::steady_clock::now() + kRequestDeadline + std::chrono::seconds(3);
+  std::size_t closed = 0;
+  for (const int fd : slow) {
+    char byte = 0;
+    for (;;) {
+      pollfd watched{fd, POLLIN, 0};
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(closedBy - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || ::poll(&watched, 1, static_cast<int>(left)) <= 0) break;
+      const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+      if (got <= 0) {
+        ++closed;
+        break;
+      }
+    }
+  }
+  done = true;
+  trickle.join();
+  EXPECT_EQ(closed, slow.size());
+  for (const int fd : slow) ::close(fd);
+  for (const int fd : idle) ::close(fd);
+}
+
+// A head that comes a line at a time, each well within any read timeout,
+// is cut at the request's deadline all the same.
+TEST_F(WebServerTest, ATrickledHeadIsCutAtItsDeadline) {
+  Serve("127.0.0.1:" + std::to_string(FreePort()));
+  const int fd = ConnectFrom("127.0.0.1", server_->Port());
+  ASSERT_TRUE(Connected(fd, std::chrono::seconds(2)));
+  const auto start = std::chrono::steady_clock::now();
+  const std::string head = "GET /status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) + "\r\n";
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - start < kRequestDeadline + std::chrono::seconds(5)) {
+    ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+    pollfd watched{fd, POLLIN, 0};
+    if (::poll(&watched, 1, 500) == 1) {
+      char byte = 0;
+      closed = ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_GE(took, kRequestDeadline - std::chrono::milliseconds(200));
+  EXPECT_LT(took, kRequestDeadline + std::chrono::seconds(2));
+}
+
+// Near the process's descriptor limit the page takes no connection: the
+// descriptors left are the grab's.
+TEST_F(WebServerTest, NearTheDescriptorLimitThePageTakesNoConnection) {
+  Serve("127.0.0.1:" + std::to_string(FreePort()));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = OpenDescriptorCount() + kDescriptorReserve / 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  httplib::Client client = Client();
+  client.set_read_timeout(2);
+  const auto refused = client.Get("/status");
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(!refused || refused->status == 503);
+  const auto answered = Client().Get("/status");
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200);
 }
 
 TEST_F(WebServerTest, ALivePageHearsAChangeAtOnce) {
