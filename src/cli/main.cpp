@@ -49,6 +49,7 @@
 #include "util/messages.h"
 #include "util/text.h"
 #include "util/wait.h"
+#include "web/page_assets.h"
 
 extern char** environ;
 
@@ -707,16 +708,20 @@ int Run(const CommandLine& line, const quillet::cli::Plan& plan) {
   });
   if (pictures.Path().empty() && !line.captchaCells) Fail(pictures.Error());
 
-  // The page stops the run as Ctrl+C does: through the signal watcher.
+  // The page's stop button stops the run as a first Ctrl+C does, named as its own.
   Session& first = *accounts.front()->session;
   std::unique_ptr<quillet::cli::WebPage> page;
   if (webChoice.settings) {
-    page = std::make_unique<quillet::cli::WebPage>(*webChoice.settings, first, [] { ::kill(::getpid(), SIGINT); });
+    page = std::make_unique<quillet::cli::WebPage>(*webChoice.settings, first, [&stops, &accounts] {
+      stops.Take(quillet::cli::kPageStop);
+      for (auto& account : accounts) account->run->TakeSignal(quillet::cli::kPageStop);
+    });
     if (std::string error; !page->Start(error)) return Fail(quillet::Format(_("cannot serve the page: %s"), error));
     if (!webChoice.warning.empty()) std::cerr << "quillet-grab: " << webChoice.warning << "\n";
     std::cerr << "quillet-grab: " << quillet::Format(_("the page: %s"), page->UrlWithToken()) << "\n";
     first.AddObserver(page->Status());
-    output.SetLineTee([status = &page->Status()](const std::string& text) { status->AddLine(text); });
+    output.SetLineTee([status = &page->Status()](const std::string& text) { status->AddLine(text); },
+                      quillet::web::kPageLanguage);
     accounts.front()->told->SetPageUrl(page->Url());
   }
 
@@ -738,6 +743,7 @@ int Run(const CommandLine& line, const quillet::cli::Plan& plan) {
                      quillet::cli::FleetMemberId(),
                      fleetChoice.sourceAddress};
   const int code = SignInAndGrab(context, accounts);
+  if (page) page->Status().SetEnded(code);  // the page says so at once, before notifications drain
   // Members first: they give their leases back and stop reading the fleet.
   for (auto& account : accounts) account->member.reset();
   for (auto& account : accounts) {

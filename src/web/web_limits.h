@@ -21,6 +21,8 @@ inline constexpr std::size_t kMaxConnectionsPerAddress = kMaxClients + 16;
 // Descriptors the page leaves to the grab: it takes no connection while
 // fewer than these are left below the process's limit.
 inline constexpr std::size_t kDescriptorReserve = 256;
+// At the server's stop the live pages are given this long to be sent the last change.
+inline constexpr std::chrono::seconds kLastChangeWait{2};
 // A live page hears at least this often that the run is there.
 inline constexpr std::chrono::seconds kKeepAliveBeat{15};
 

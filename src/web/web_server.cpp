@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -126,6 +127,9 @@ struct WebServer::Internals {
   std::map<DeadlineStream*, DeadlineStream::Clock::time_point> waiting;
   std::size_t threads = 0;
   bool stopping = false;
+  // The version each live page was last sent, for the last change to reach them at the stop.
+  std::map<const void*, std::uint64_t> sent;
+  std::condition_variable sentChanged;
 };
 
 WebServer::WebServer(WebSettings settings, WebStatus& status, WebActions actions)
@@ -181,9 +185,30 @@ bool WebServer::Start(std::string& error) {
   return true;
 }
 
-void WebServer::Stop() {
-  status_.Shutdown();
+void WebServer::Sent(const void* stream, std::optional<std::uint64_t> version) {
   Internals& in = *internals_;
+  {
+    std::lock_guard lock(in.mutex);
+    if (version) {
+      in.sent[stream] = *version;
+    } else {
+      in.sent.erase(stream);
+    }
+  }
+  in.sentChanged.notify_all();
+}
+
+void WebServer::Stop() {
+  Internals& in = *internals_;
+  {
+    // The live pages get the last change (the run's end) before they are closed.
+    const std::uint64_t last = status_.Version();
+    std::unique_lock lock(in.mutex);
+    in.sentChanged.wait_for(lock, kLastChangeWait, [&in, last] {
+      return std::all_of(in.sent.begin(), in.sent.end(), [last](const auto& page) { return page.second >= last; });
+    });
+  }
+  status_.Shutdown();
   {
     std::lock_guard lock(in.mutex);
     in.stopping = true;
@@ -466,9 +491,14 @@ void WebServer::Route() {
           const std::string json = status_.SnapshotJson(stream->lastLine, &stream->lastLine);
           const std::string message =
               std::string("event: ") + (whole ? "snapshot" : "change") + "\ndata: " + json + "\n\n";
-          return sink.write(message.data(), message.size());
+          if (!sink.write(message.data(), message.size())) return false;
+          Sent(stream.get(), stream->version);
+          return true;
         },
-        [this](bool) { internals_->liveClients.Give(); });
+        [this, stream](bool) {
+          Sent(stream.get(), std::nullopt);
+          internals_->liveClients.Give();
+        });
   });
   server.Post("/stop", [this](const httplib::Request&, httplib::Response& response) {
     status_.SetStopping();

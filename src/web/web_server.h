@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "web/web_address.h"
@@ -54,6 +55,8 @@ class WebServer {
   void Route();
   void AcceptLoop();
   void TurnAway(int fd) const;
+  // A live page was sent `version`; nothing: it has gone.
+  void Sent(const void* stream, std::optional<std::uint64_t> version);
   // Closes the connection that has waited longest for its request; false when none waits.
   bool CloseLongestWaiting();
   // The request of this thread's connection has come.
