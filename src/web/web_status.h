@@ -46,6 +46,7 @@ struct StatusSources {
 class WebStatus : public SessionObserver {
  public:
   static constexpr std::size_t kKeptLines = 200;
+  static constexpr std::size_t kKeptLineBytes = 256 * 1024;
 
   explicit WebStatus(StatusSources sources);
 
@@ -102,7 +103,7 @@ class WebStatus : public SessionObserver {
   bool lapsed_ = false;
   bool stopping_ = false;
   std::optional<int> ended_;  // the exit code
-  EventLines lines_{kKeptLines};
+  EventLines lines_{kKeptLines, kKeptLineBytes};
   std::optional<ServiceClockNote> clock_;
   PendingSignIn signIn_;
   std::vector<std::optional<WaitlistPlace>> waitlist_;  // by wish index

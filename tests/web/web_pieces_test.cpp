@@ -7,6 +7,7 @@
 
 #include "util/codepage.h"
 #include "web/client_slots.h"
+#include "web/event_lines.h"
 #include "web/page_assets.h"
 #include "web/request_checks.h"
 #include "web/web_address.h"
@@ -255,6 +256,28 @@ TEST(WebStatus, KeepsTheLast200LinesAndSendsOnlyNewOnes) {
   EXPECT_EQ(last, 251u);
   EXPECT_EQ(next.find("line 250\""), std::string::npos);
   EXPECT_NE(next.find("line 251\""), std::string::npos);
+}
+
+// Huge lines repeated keep the snapshot within the lines' byte budget: the
+// oldest go first, and a single huge line is cut on a character's boundary.
+TEST(WebStatus, HugeLinesKeepTheSnapshotWithinItsByteBudget) {
+  WebStatus web(FixedSources({}, {}, system_clock::now()));
+  std::string huge;
+  while (huge.size() < 5 * 1024 * 1024) huge += "网络繁忙";
+  for (int i = 0; i < 50; ++i) web.AddLine(std::to_string(i) + " " + huge);
+  web.AddLine("the last line");
+  const std::string json = web.SnapshotJson();
+  EXPECT_LT(json.size(), WebStatus::kKeptLineBytes + 4096);
+  EXPECT_NE(json.find("the last line"), std::string::npos);
+  EXPECT_NE(json.find("网络繁忙…\""), std::string::npos) << "cut whole, with an ellipsis";
+
+  EventLines lines(200, 100);
+  for (int i = 0; i < 10; ++i) lines.Add(std::string(20, 'a' + i));
+  EXPECT_LE(lines.Bytes(), 100u);
+  const std::vector<NumberedLine> kept = lines.After(0);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back().number, 10u);
+  EXPECT_EQ(kept.front().number, 10u - kept.size() + 1);
 }
 
 TEST(WebStatus, AWaitEndsWithAChangeOrAShutdown) {
