@@ -427,6 +427,25 @@ TEST_F(WebServerTest, WithACertificateThePageIsServedOverHttpsAndTheCookieIsSecu
   plain.set_read_timeout(2);
   const auto refused = plain.Get("/?token=" + token);
   EXPECT_TRUE(!refused || refused->status != 200);
+
+  // TLS 1.2 only with forward-secret AEAD suites; TLS 1.3 as it is.
+  const struct {
+    const char* options;
+    bool agreed;
+  } suites[] = {
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+      {"-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true},
+      {"-tls1_3", true},
+      {"-tls1_2 -cipher AES128-GCM-SHA256:@SECLEVEL=0", false},  // static RSA
+      {"-tls1_2 -cipher AES128-SHA:@SECLEVEL=0", false},         // static RSA, CBC
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-SHA:@SECLEVEL=0", false},
+      {"-tls1_2 -cipher ECDHE-RSA-AES256-SHA384:@SECLEVEL=0", false},
+  };
+  for (const auto& suite : suites) {
+    const std::string sClient = "openssl s_client -connect 127.0.0.1:" + std::to_string(server_->Port()) + " " +
+                                suite.options + " </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(sClient.c_str()) == 0, suite.agreed) << suite.options;
+  }
   std::filesystem::remove_all(folder);
 }
 
@@ -439,6 +458,32 @@ TEST_F(WebServerTest, ABadCertificateIsAClearErrorAtStart) {
   std::string error;
   EXPECT_FALSE(server.Start(error));
   EXPECT_NE(error.find("/nonexistent/page.pem"), std::string::npos) << error;
+}
+
+// A key protected by a pass phrase is an error at start: nothing asks for
+// the phrase on the terminal (where a run under systemd would wait forever).
+TEST_F(WebServerTest, AKeyWithAPassPhraseIsRefusedWithoutAsking) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quillet-web-tls-phrase-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string cert = (folder / "page.pem").string();
+  const std::string key = (folder / "page.key").string();
+  const std::string command =
+      "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -aes256 -pass pass:phrase "
+      "-out " +
+      key + " >/dev/null 2>&1 && openssl req -x509 -key " + key + " -passin pass:phrase -out " + cert +
+      " -days 1 -subj /CN=127.0.0.1 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a key here";
+  WebSettings settings;
+  settings.address = *ParseWebAddress("127.0.0.1:" + std::to_string(FreePort()));
+  settings.certFile = cert;
+  settings.keyFile = key;
+  WebServer server(settings, status_, {});
+  std::string error;
+  EXPECT_FALSE(server.Start(error));
+  EXPECT_NE(error.find("pass phrase"), std::string::npos) << error;
+  EXPECT_NE(error.find(key), std::string::npos) << error;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
