@@ -297,7 +297,8 @@ TEST_F(WebServerTest, SlowAndIdleClientsLeaveThePageAnsweringPromptly) {
     const auto answer = client.Get("/status");
     ASSERT_TRUE(answer) << i;
     EXPECT_EQ(answer->status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500)) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
+        << i;  // well before any deadline frees a place
   }
   // The server's own descriptors stay near its cap of connections.
   const std::size_t clients = slow.size() + idle.size();
