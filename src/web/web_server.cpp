@@ -96,12 +96,12 @@ int ListeningSocket(const WebAddress& address, int& port) {
 
 }  // namespace
 
-// cpp-httplib parses and routes the requests; reading them off the socket,
-// with a deadline and a budget per request, is the server's own (see
-// DeadlineStream), as are its connections and their threads.
 // The connection this thread serves.
 thread_local DeadlineStream* currentStream = nullptr;
 
+// cpp-httplib parses and routes the requests; reading them off the socket,
+// with a deadline and a budget per request, is the server's own (see
+// DeadlineStream), as are its connections and their threads.
 class RoutingServer : public httplib::Server {
  public:
   // Reads one request from `stream` and answers it; false when the connection is to close.
@@ -331,22 +331,19 @@ void WebServer::ServeConnection(int fd, std::string peer, std::string ip, int re
       if (in.stopping) usable = false;
       in.open.insert(&stream);
     }
-    const auto wait = [&in, &stream](bool waiting, DeadlineStream::Clock::time_point since) {
+    // Until its request has come (RequestRead), the connection may give its place to a newcomer.
+    const auto waitsSince = [&in, &stream](DeadlineStream::Clock::time_point since) {
       std::lock_guard lock(in.mutex);
-      if (waiting) {
-        in.waiting[&stream] = since;
-      } else {
-        in.waiting.erase(&stream);
-      }
+      in.waiting[&stream] = since;
     };
-    wait(true, arrived);
+    waitsSince(arrived);
     currentStream = &stream;
     if (usable && stream.Handshake(arrived + kRequestDeadline)) {
       for (std::size_t n = 0; n < kRequestsPerConnection; ++n) {
         const auto begun = DeadlineStream::Clock::now();
         // A kept-alive connection waits for its next request a while, then closes.
         if (n > 0) {
-          wait(true, begun);
+          waitsSince(begun);
           if (!stream.WaitForMore(begun + std::chrono::seconds(kIdleSeconds))) break;
         }
         stream.BeginRequest((n == 0 ? arrived : DeadlineStream::Clock::now()) + kRequestDeadline,
