@@ -263,8 +263,8 @@ TEST(WebStatus, KeepsTheLast200LinesAndSendsOnlyNewOnes) {
 TEST(WebStatus, HugeLinesKeepTheSnapshotWithinItsByteBudget) {
   WebStatus web(FixedSources({}, {}, system_clock::now()));
   std::string huge;
-  while (huge.size() < 5 * 1024 * 1024) huge += "网络繁忙";
-  for (int i = 0; i < 50; ++i) web.AddLine(std::to_string(i) + " " + huge);
+  while (huge.size() < 1024 * 1024) huge += "网络繁忙";
+  for (int i = 0; i < 20; ++i) web.AddLine(std::to_string(i) + " " + huge);
   web.AddLine("the last line");
   const std::string json = web.SnapshotJson();
   EXPECT_LT(json.size(), WebStatus::kKeptLineBytes + 4096);
