@@ -164,9 +164,7 @@ std::string EventLine(const Event& event) {
                    quillet::Format(_("sale of %s opens %s (China Standard Time)"), where, ChinaMomentText(*e.opening));
           },
           // The reason is a signal's name or a text marked N_() where it was made.
-          [](const StoppedEvent& e) {
-            return quillet::Format(_("stopped: %s"), std::string(::gettext(e.reason.c_str())));
-          },
+          [](const StoppedEvent& e) { return quillet::Format(_("stopped: %s"), std::string(_(e.reason.c_str()))); },
           [](const ClockEvent& e) {
             if (e.note.read) {
               return quillet::Format(_("service clock: %s (%s probes)"),
@@ -312,10 +310,11 @@ EventOutput::EventOutput(EventOutput& parent, std::string account)
       parent_(&parent),
       account_(std::move(account)) {}
 
-void EventOutput::SetLineTee(LineTee tee) {
-  if (parent_) return parent_->SetLineTee(std::move(tee));
+void EventOutput::SetLineTee(LineTee tee, std::string language) {
+  if (parent_) return parent_->SetLineTee(std::move(tee), std::move(language));
   std::lock_guard lock(mutex_);
   tee_ = std::move(tee);
+  teeLanguage_ = std::move(language);
 }
 
 void EventOutput::Write(const Event& event) {
@@ -334,7 +333,14 @@ std::string AccountPrefix(const std::string& account) {
 
 void EventOutput::WriteFor(const Event& event, const std::string& account) {
   std::lock_guard lock(mutex_);
-  if (tee_ && !std::holds_alternative<AttemptEvent>(event)) tee_(AccountPrefix(account) + EventLine(event));
+  // A QR code is shown by the page itself, to the holder of its token only.
+  if (tee_ && !std::holds_alternative<AttemptEvent>(event) && !std::holds_alternative<QrCodeEvent>(event)) {
+    Event told = event;
+    if (auto* lapse = std::get_if<SessionLapsedEvent>(&told)) lapse->qrContent.clear();
+    std::optional<ScopedLanguage> language;
+    if (!teeLanguage_.empty()) language.emplace(teeLanguage_);
+    tee_(AccountPrefix(account) + EventLine(told));
+  }
   if (format_ == Format::kJson) {
     WriteJson(event, account);
     return;

@@ -148,9 +148,11 @@ class EventOutput {
 
   void Write(const Event& event);
   // Also hands every event's readable line (UTF-8, no line end) to `tee`,
-  // whatever the output's format; attempts are not lines of their own.
+  // whatever the output's format, in `language` ("zh_CN"; empty: the
+  // locale's); attempts are not lines of their own. What signs in (a QR
+  // code's content) is not in them.
   using LineTee = std::function<void(const std::string& line)>;
-  void SetLineTee(LineTee tee);
+  void SetLineTee(LineTee tee, std::string language = {});
   // Ends a status line still shown, so that what follows starts on a line of its own.
   void Finish();
 
@@ -170,6 +172,7 @@ class EventOutput {
   const std::string account_;
   std::mutex mutex_;
   LineTee tee_;
+  std::string teeLanguage_;
   std::map<WishKey, std::int64_t> attempts_;
   bool statusShown_ = false;
   bool statusPending_ = false;

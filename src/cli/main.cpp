@@ -46,9 +46,11 @@
 #include "session/session.h"
 #include "stations/station_directory.h"
 #include "util/codepage.h"
+#include "util/descriptors.h"
 #include "util/messages.h"
 #include "util/text.h"
 #include "util/wait.h"
+#include "web/page_assets.h"
 
 extern char** environ;
 
@@ -720,16 +722,20 @@ int Run(const CommandLine& line, const quillet::cli::Plan& plan) {
   });
   if (pictures.Path().empty() && !line.captchaCells) Fail(pictures.Error());
 
-  // The page stops the run as Ctrl+C does: through the signal watcher.
+  // The page's stop button stops the run as a first Ctrl+C does, named as its own.
   Session& first = *accounts.front()->session;
   std::unique_ptr<quillet::cli::WebPage> page;
   if (webChoice.settings) {
-    page = std::make_unique<quillet::cli::WebPage>(*webChoice.settings, first, [] { ::kill(::getpid(), SIGINT); });
+    page = std::make_unique<quillet::cli::WebPage>(*webChoice.settings, first, [&stops, &accounts] {
+      stops.Take(quillet::cli::kPageStop);
+      for (auto& account : accounts) account->run->TakeSignal(quillet::cli::kPageStop);
+    });
     if (std::string error; !page->Start(error)) return Fail(quillet::Format(_("cannot serve the page: %s"), error));
     if (!webChoice.warning.empty()) std::cerr << "quillet-grab: " << webChoice.warning << "\n";
     std::cerr << "quillet-grab: " << quillet::Format(_("the page: %s"), page->UrlWithToken()) << "\n";
     first.AddObserver(page->Status());
-    output.SetLineTee([status = &page->Status()](const std::string& text) { status->AddLine(text); });
+    output.SetLineTee([status = &page->Status()](const std::string& text) { status->AddLine(text); },
+                      quillet::web::kPageLanguage);
     accounts.front()->told->SetPageUrl(page->Url());
   }
 
@@ -751,6 +757,7 @@ int Run(const CommandLine& line, const quillet::cli::Plan& plan) {
                      quillet::cli::FleetMemberId(),
                      fleetChoice.sourceAddress};
   const int code = SignInAndGrab(context, accounts);
+  if (page) page->Status().SetEnded(code);  // the page says so at once, before notifications drain
   // Members first: they give their leases back and stop reading the fleet.
   for (auto& account : accounts) account->member.reset();
   for (auto& account : accounts) {
@@ -810,6 +817,9 @@ int main(int argc, char** argv) {
   }
   // Before any thread starts, so that every thread leaves them to the watcher.
   quillet::cli::BlockStopSignals();
+  // Every descriptor the system allows: the page's and the notifiers'
+  // connections must never leave the grab's queries without one.
+  quillet::RaiseDescriptorLimit();
 
   const quillet::cli::PlanReading reading =
       quillet::cli::ReadPlanFile(line.planPath, *quillet::BuiltInStations(), quillet::cli::TodayInChina());

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "util/messages.h"
+
 namespace quillet::cli {
 
 StopRequests::StopRequests(std::function<void()> lastResort, std::chrono::milliseconds exitBound)
@@ -65,6 +67,8 @@ const char* SignalName(int signalNumber) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case kPageStop:
+      return N_("the page's stop button");
     default:
       return "a signal";
   }

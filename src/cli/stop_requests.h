@@ -47,7 +47,10 @@ class StopRequests {
   std::jthread lastResortTimer_;
 };
 
-// "SIGINT", "SIGTERM" or "a signal".
+// Taken like a signal: the page's stop button asks for the first stop.
+inline constexpr int kPageStop = -1;
+
+// "SIGINT", "SIGTERM", the page's stop button or "a signal".
 const char* SignalName(int signalNumber);
 
 }  // namespace quillet::cli

@@ -26,32 +26,32 @@ WebPageChoice ChooseWebPage(const CommandLine& line, const Plan& plan, const cha
     return choice;
   }
   const bool tls = !settings.certFile.empty();
-  if (!address->loopback) {
-    if (!tls && !line.webInsecure) {
-      choice.error = Format(_("the page on %s would be reachable from other machines without TLS; give "
-                              "--web-cert and --web-key, or --web-insecure to allow plain HTTP"),
-                            listen);
+  if (!address->loopback && !tls && !line.webInsecure) {
+    choice.error = Format(_("the page on %s would be reachable from other machines without TLS; give "
+                            "--web-cert and --web-key, or --web-insecure to allow plain HTTP"),
+                          listen);
+    return choice;
+  }
+  // A token on loopback too: there it guards what signs in (a QR code),
+  // which another user of this machine must not see.
+  if (environmentToken != nullptr && *environmentToken != '\0') {
+    if (!web::AcceptableWebToken(environmentToken)) {
+      choice.error = _("QUILLET_WEB_TOKEN must be 16 to 128 letters, digits, '-' or '_'");
       return choice;
     }
-    if (environmentToken != nullptr && *environmentToken != '\0') {
-      if (!web::AcceptableWebToken(environmentToken)) {
-        choice.error = _("QUILLET_WEB_TOKEN must be 16 to 128 letters, digits, '-' or '_'");
-        return choice;
-      }
-      settings.token = environmentToken;
-    } else {
-      const std::optional<std::string> token = web::MakeWebToken();
-      if (!token) {
-        choice.error = _("cannot make the page's token: the system's random source cannot be read");
-        return choice;
-      }
-      settings.token = *token;
+    settings.token = environmentToken;
+  } else {
+    const std::optional<std::string> token = web::MakeWebToken();
+    if (!token) {
+      choice.error = _("cannot make the page's token: the system's random source cannot be read");
+      return choice;
     }
-    if (!tls) {
-      choice.warning =
-          _("warning: the page is served over plain HTTP on an address other machines reach; "
-            "anyone on the way can read its token");
-    }
+    settings.token = *token;
+  }
+  if (!address->loopback && !tls) {
+    choice.warning =
+        _("warning: the page is served over plain HTTP on an address other machines reach; "
+          "anyone on the way can read its token");
   }
   choice.settings = std::move(settings);
   return choice;

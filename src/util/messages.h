@@ -11,7 +11,7 @@
 
 // The usual gettext marks: _() translates now, N_() marks a text that is
 // translated where it is used.
-#define _(text) ::gettext(text)
+#define _(text) ::quillet::Translate(text)
 #define N_(text) text
 
 namespace quillet {
@@ -23,6 +23,24 @@ inline constexpr char kMessagesDomain[] = "quillet";
 // the program (QUILLET_LOCALEDIR overrides both). Messages are UTF-8 whatever the
 // locale's character set. Call once, before any thread starts.
 void SetUpMessages();
+
+// The text in the language of this thread's ScopedLanguage, else as the
+// locale chooses (gettext).
+const char* Translate(const char* text);
+
+// While it lives, _() on this thread speaks `language` ("zh_CN", "en"),
+// whatever the locale: for lines a page in a language of its own shows.
+// A language without a catalogue is English.
+class ScopedLanguage {
+ public:
+  explicit ScopedLanguage(const std::string& language);
+  ~ScopedLanguage();
+  ScopedLanguage(const ScopedLanguage&) = delete;
+  ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+ private:
+  const void* previous_;
+};
 
 // printf-like, for texts only: "%s" takes the next argument, "%2$s" the
 // second (translations may reorder), "%%" is a percent sign.

@@ -1,17 +1,39 @@
 #include "web/request_checks.h"
 
 #include <array>
+#include <cctype>
+#include <string>
 
 namespace quillet::web {
 
-bool HostAcceptable(std::string_view hostHeader, const WebAddress& address, int port) {
-  const std::string suffix = ":" + std::to_string(port);
-  if (hostHeader.size() <= suffix.size() || hostHeader.substr(hostHeader.size() - suffix.size()) != suffix)
-    return false;
-  const std::string_view host = hostHeader.substr(0, hostHeader.size() - suffix.size());
-  if (host == UrlHost(address)) return true;
+bool HostAcceptable(std::string_view hostHeader, const WebAddress& address, int port, bool tls) {
+  std::string_view host = hostHeader;
+  std::string_view portText;
+  if (!host.empty() && host.front() == '[') {
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    portText = host.substr(close + 1);
+    host = host.substr(0, close + 1);
+    if (!portText.empty()) {
+      if (portText.front() != ':') return false;
+      portText.remove_prefix(1);
+      if (portText.empty()) return false;
+    }
+  } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+    portText = host.substr(colon + 1);
+    host = host.substr(0, colon);
+    if (portText.empty()) return false;
+  }
+  if (host.empty()) return false;
+  if (portText.empty()) {
+    if (port != (tls ? 443 : 80)) return false;
+  } else if (portText != std::to_string(port)) {
+    return false;  // also "08765", "+8765" and a second colon
+  }
   if (!address.loopback) return true;  // the token guards it
-  return host == "localhost" || host == "[::1]" || (host.size() > 4 && host.substr(0, 4) == "127.");
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "localhost" || lower == "127.0.0.1" || lower == "[::1]" || lower == UrlHost(address);
 }
 
 std::optional<std::string> CookieValue(std::string_view cookieHeader, std::string_view name) {

@@ -2,10 +2,33 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 
+#include "util/descriptors.h"
+#include "web/connection_ledger.h"
+#include "web/deadline_stream.h"
+#include "web/peer_address.h"
+#include "web/tls_context.h"
+
+#include "util/json_text.h"
 #include "web/client_slots.h"
 #include "web/page_assets.h"
 #include "web/qr_svg.h"
@@ -35,10 +58,78 @@ void SetPageHeaders(httplib::Response& response) {
                       "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
 }
 
+// Bound and listening; `port` gets the bound port. -1 with errno set when it cannot.
+int ListeningSocket(const WebAddress& address, int& port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(address.port);
+  if (::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found) != 0) {
+    errno = EADDRNOTAVAIL;
+    return -1;
+  }
+  int fd = -1;
+  for (const addrinfo* at = found; at != nullptr && fd < 0; at = at->ai_next) {
+    fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // A short queue of connections not yet taken: those beyond it wait in
+    // the client's kernel, not in this process.
+    if (::bind(fd, at->ai_addr, at->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+      const int saved = errno;
+      ::close(fd);
+      fd = -1;
+      errno = saved;
+    }
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) return -1;
+  sockaddr_storage bound{};
+  socklen_t size = sizeof bound;
+  port = address.port;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) == 0) port = PeerOf(bound).port;
+  return fd;
+}
+
 }  // namespace
 
+// The connection this thread serves.
+thread_local DeadlineStream* currentStream = nullptr;
+
+// cpp-httplib parses and routes the requests; reading them off the socket,
+// with a deadline and a budget per request, is the server's own (see
+// DeadlineStream), as are its connections and their threads.
+class RoutingServer : public httplib::Server {
+ public:
+  // Reads one request from `stream` and answers it; false when the connection is to close.
+  bool ServeOne(httplib::Stream& stream, bool last, bool& closed) {
+    return process_request(stream, last, closed, nullptr);
+  }
+  // A streamed answer (the live pages') goes on only while this is set.
+  void SetServing(bool serving) { svr_sock_ = serving ? 0 : INVALID_SOCKET; }
+};
+
 struct WebServer::Internals {
+  RoutingServer server;
+  SslContext tls;
   ClientSlots liveClients{kMaxClients};
+  ConnectionLedger ledger{kMaxConnections, kMaxConnectionsPerAddress};
+  int listenFd = -1;
+  int wakePipe[2] = {-1, -1};
+  std::thread acceptor;
+  std::mutex mutex;  // guards the fields below
+  std::condition_variable connectionEnded;
+  std::set<DeadlineStream*> open;
+  // The connections whose next request has not come whole, by when they began waiting.
+  std::map<DeadlineStream*, DeadlineStream::Clock::time_point> waiting;
+  std::size_t threads = 0;
+  bool stopping = false;
+  // The version each live page was last sent, for the last change to reach them at the stop.
+  std::map<const void*, std::uint64_t> sent;
+  std::condition_variable sentChanged;
 };
 
 WebServer::WebServer(WebSettings settings, WebStatus& status, WebActions actions)
@@ -72,41 +163,222 @@ bool WebServer::Start(std::string& error) {
     return false;
   }
   if (!settings_.certFile.empty()) {
-    server_ = std::make_unique<httplib::SSLServer>(settings_.certFile.c_str(), settings_.keyFile.c_str());
-  } else {
-    server_ = std::make_unique<httplib::Server>();
+    internals_->tls = MakeServerTlsContext(settings_.certFile, settings_.keyFile, error);
+    if (!internals_->tls) return false;
   }
-  if (!server_->is_valid()) {
-    error = "cannot use the TLS certificate or key (" + settings_.certFile + ", " + settings_.keyFile + ")";
-    return false;
-  }
-  // The live pages each hold a thread; a few more serve everything else.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kMaxClients + 8); };
-  server_->set_keep_alive_timeout(kIdleSeconds);
-  server_->set_read_timeout(kIdleSeconds);
-  server_->set_write_timeout(kIdleSeconds);
-  server_->set_payload_max_length(kMaxBodyBytes);
-  server_->set_tcp_nodelay(true);
+  internals_->server.set_payload_max_length(kMaxBodyBytes);
   Route();
-  port_ = settings_.address.port;
-  if (!server_->bind_to_port(settings_.address.host.c_str(), port_)) {
-    error = "cannot listen on " + UrlHost(settings_.address) + ":" + std::to_string(port_);
+  const int fd = ListeningSocket(settings_.address, port_);
+  if (fd < 0) {
+    error = "cannot listen on " + UrlHost(settings_.address) + ":" + std::to_string(settings_.address.port) + ": " +
+            std::strerror(errno);
     return false;
   }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  if (::pipe2(internals_->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = "cannot make a pipe: " + std::string(std::strerror(errno));
+    ::close(fd);
+    return false;
+  }
+  internals_->listenFd = fd;
+  internals_->server.SetServing(true);
+  internals_->acceptor = std::thread([this] { AcceptLoop(); });
   return true;
 }
 
+void WebServer::Sent(const void* stream, std::optional<std::uint64_t> version) {
+  Internals& in = *internals_;
+  {
+    std::lock_guard lock(in.mutex);
+    if (version) {
+      in.sent[stream] = *version;
+    } else {
+      in.sent.erase(stream);
+    }
+  }
+  in.sentChanged.notify_all();
+}
+
 void WebServer::Stop() {
+  Internals& in = *internals_;
+  {
+    // The live pages get the last change (the run's end) before they are closed.
+    const std::uint64_t last = status_.Version();
+    std::unique_lock lock(in.mutex);
+    in.sentChanged.wait_for(lock, kLastChangeWait, [&in, last] {
+      return std::all_of(in.sent.begin(), in.sent.end(), [last](const auto& page) { return page.second >= last; });
+    });
+  }
   status_.Shutdown();
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(in.mutex);
+    in.stopping = true;
+    for (DeadlineStream* stream : in.open) stream->Interrupt();
+  }
+  in.server.SetServing(false);
+  if (in.wakePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(in.wakePipe[1], &byte, 1);
+  }
+  if (in.acceptor.joinable()) in.acceptor.join();
+  {
+    std::unique_lock lock(in.mutex);
+    in.connectionEnded.wait(lock, [&in] { return in.threads == 0; });
+  }
+  for (int& fd : {std::ref(in.listenFd), std::ref(in.wakePipe[0]), std::ref(in.wakePipe[1])}) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void WebServer::AcceptLoop() {
+  Internals& in = *internals_;
+  for (;;) {
+    pollfd watched[2] = {{in.listenFd, POLLIN, 0}, {in.wakePipe[0], POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
+    if (watched[1].revents != 0) return;
+    if ((watched[0].revents & POLLIN) == 0) continue;
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    const int fd = ::accept4(in.listenFd, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      // Out of descriptors or memory: the waiting connections stay in the
+      // listening queue (whose length is bounded) until some are free.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        pollfd wake{in.wakePipe[0], POLLIN, 0};
+        ::poll(&wake, 1, 100);
+      }
+      continue;
+    }
+    // The grab's descriptors come first: near the process's limit the page takes no one.
+    const std::size_t limit = DescriptorLimit();
+    const std::size_t ceiling = limit > kDescriptorReserve ? limit - kDescriptorReserve : 0;
+    if (static_cast<std::size_t>(fd) >= ceiling || OpenDescriptorCount() >= ceiling) {
+      TurnAway(fd);
+      continue;
+    }
+    const PeerAddress peer = PeerOf(address);
+    ConnectionLedger::Admission admission = in.ledger.TryAdmit(peer.key);
+    // Full with connections from many addresses: the one that has waited
+    // longest for a request gives its place, so that idle or slow clients
+    // cannot keep a new one out. Its thread is ending as this one begins.
+    if (admission == ConnectionLedger::Admission::kFull && CloseLongestWaiting()) {
+      admission = in.ledger.TryAdmit(peer.key, kMaxConnections / 4);
+    }
+    if (admission != ConnectionLedger::Admission::kAdmitted) {
+      TurnAway(fd);
+      continue;
+    }
+    {
+      std::lock_guard lock(in.mutex);
+      ++in.threads;
+    }
+    try {
+      std::thread([this, fd, peer] { ServeConnection(fd, peer.key, peer.ip, peer.port); }).detach();
+    } catch (const std::system_error&) {
+      ::close(fd);
+      in.ledger.Release(peer.key);
+      std::lock_guard lock(in.mutex);
+      --in.threads;
+      in.connectionEnded.notify_all();
+    }
+  }
+}
+
+bool WebServer::CloseLongestWaiting() {
+  Internals& in = *internals_;
+  std::lock_guard lock(in.mutex);
+  if (in.waiting.empty()) return false;
+  auto oldest = in.waiting.begin();
+  for (auto at = in.waiting.begin(); at != in.waiting.end(); ++at) {
+    if (at->second < oldest->second) oldest = at;
+  }
+  oldest->first->Interrupt();
+  in.waiting.erase(oldest);
+  return true;
+}
+
+void WebServer::RequestRead() {
+  if (currentStream == nullptr) return;
+  std::lock_guard lock(internals_->mutex);
+  internals_->waiting.erase(currentStream);
+}
+
+// Closed at once with a word for a plain HTTP client; never queued.
+void WebServer::TurnAway(int fd) const {
+  if (settings_.certFile.empty()) {
+    static constexpr char kBusy[] =
+        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    [[maybe_unused]] const ssize_t sent = ::send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  ::close(fd);
+}
+
+void WebServer::ServeConnection(int fd, std::string peer, std::string ip, int remotePort) {
+  Internals& in = *internals_;
+  const auto arrived = DeadlineStream::Clock::now();
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  SSL* ssl = nullptr;
+  bool usable = true;
+  if (in.tls) {
+    ssl = SSL_new(in.tls.get());
+    usable = ssl != nullptr && SSL_set_fd(ssl, fd) == 1;
+  }
+  {
+    DeadlineStream stream(fd, ssl, std::move(ip), remotePort, std::chrono::seconds(kIdleSeconds));
+    {
+      std::lock_guard lock(in.mutex);
+      if (in.stopping) usable = false;
+      in.open.insert(&stream);
+    }
+    // Until its request has come (RequestRead), the connection may give its place to a newcomer.
+    const auto waitsSince = [&in, &stream](DeadlineStream::Clock::time_point since) {
+      std::lock_guard lock(in.mutex);
+      in.waiting[&stream] = since;
+    };
+    waitsSince(arrived);
+    currentStream = &stream;
+    if (usable && stream.Handshake(arrived + kRequestDeadline)) {
+      for (std::size_t n = 0; n < kRequestsPerConnection; ++n) {
+        const auto begun = DeadlineStream::Clock::now();
+        // A kept-alive connection waits for its next request a while, then closes.
+        if (n > 0) {
+          waitsSince(begun);
+          if (!stream.WaitForMore(begun + std::chrono::seconds(kIdleSeconds))) break;
+        }
+        stream.BeginRequest((n == 0 ? arrived : DeadlineStream::Clock::now()) + kRequestDeadline,
+                            kMaxHeadBytes + kMaxBodyBytes);
+        bool closed = false;
+        bool last = n + 1 == kRequestsPerConnection;
+        {
+          std::lock_guard lock(in.mutex);
+          last = last || in.stopping;
+        }
+        if (!in.server.ServeOne(stream, last, closed) || closed || last) break;
+      }
+    }
+    currentStream = nullptr;
+    std::lock_guard lock(in.mutex);
+    in.open.erase(&stream);
+    in.waiting.erase(&stream);
+  }
+  in.ledger.Release(peer);
+  std::lock_guard lock(in.mutex);
+  --in.threads;
+  in.connectionEnded.notify_all();
+}
+
+bool WebServer::Proven(const httplib::Request& request) const {
+  if (SameToken(request.get_param_value("token"), settings_.token)) return true;
+  const std::optional<std::string> cookie = CookieValue(request.get_header_value("Cookie"), kTokenCookie);
+  return cookie && SameToken(*cookie, settings_.token);
 }
 
 void WebServer::Route() {
-  httplib::Server& server = *server_;
+  httplib::Server& server = internals_->server;
   server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!HostAcceptable(request.get_header_value("Host"), settings_.address, port_)) {
+    RequestRead();  // its head at least: a body, if any, has its deadline still
+    if (!HostAcceptable(request.get_header_value("Host"), settings_.address, port_, !settings_.certFile.empty())) {
       Refuse(response, 403, "forbidden");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -115,19 +387,15 @@ void WebServer::Route() {
       Refuse(response, 411, "length required");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (!settings_.token.empty()) {
-      const std::string fromQuery = request.get_param_value("token");
-      const std::optional<std::string> fromCookie = CookieValue(request.get_header_value("Cookie"), kTokenCookie);
-      const bool byQuery = SameToken(fromQuery, settings_.token);
-      if (!byQuery && !SameToken(fromCookie.value_or(""), settings_.token)) {
-        Refuse(response, 403, "forbidden");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (byQuery) {
-        response.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + settings_.token +
-                                              "; Path=/; HttpOnly; SameSite=Strict" +
-                                              (settings_.certFile.empty() ? "" : "; Secure"));
-      }
+    const bool byQuery = SameToken(request.get_param_value("token"), settings_.token);
+    if (!settings_.address.loopback && !byQuery && !Proven(request)) {
+      Refuse(response, 403, "forbidden");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (byQuery) {
+      response.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + settings_.token +
+                                            "; Path=/; HttpOnly; SameSite=Strict" +
+                                            (settings_.certFile.empty() ? "" : "; Secure"));
     }
     if (request.method == "POST" &&
         !SameToken(request.get_header_value(std::string(kFormHeader).c_str()), formValue_)) {
@@ -161,7 +429,13 @@ void WebServer::Route() {
     }
     response.set_content(signIn.jpeg, "image/jpeg");
   });
-  server.Get("/qr.svg", [this](const httplib::Request&, httplib::Response& response) {
+  // What signs in goes only to the person's browser: never in /status or
+  // the event stream, which a loopback page serves without the token.
+  server.Get("/qr.svg", [this](const httplib::Request& request, httplib::Response& response) {
+    if (!Proven(request)) {
+      Refuse(response, 403, "the QR code is shown on the page opened from the address quillet-grab printed");
+      return;
+    }
     const PendingSignIn signIn = status_.SignIn();
     const std::string svg = signIn.kind == PendingSignIn::Kind::kQr ? QrSvg(signIn.qrContent) : std::string();
     if (svg.empty()) {
@@ -169,6 +443,20 @@ void WebServer::Route() {
       return;
     }
     response.set_content(svg, "image/svg+xml");
+  });
+  server.Get("/qr", [this](const httplib::Request& request, httplib::Response& response) {
+    if (!Proven(request)) {
+      Refuse(response, 403, "the QR code is shown on the page opened from the address quillet-grab printed");
+      return;
+    }
+    const PendingSignIn signIn = status_.SignIn();
+    if (signIn.kind != PendingSignIn::Kind::kQr) {
+      Refuse(response, 404, "no QR code");
+      return;
+    }
+    response.set_content(
+        "{\"id\":" + std::to_string(signIn.id) + ",\"content\":" + JsonStringFromUtf8(signIn.qrContent) + "}",
+        "application/json");
   });
   server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
     if (!internals_->liveClients.TryTake()) {
@@ -200,9 +488,14 @@ void WebServer::Route() {
           const std::string json = status_.SnapshotJson(stream->lastLine, &stream->lastLine);
           const std::string message =
               std::string("event: ") + (whole ? "snapshot" : "change") + "\ndata: " + json + "\n\n";
-          return sink.write(message.data(), message.size());
+          if (!sink.write(message.data(), message.size())) return false;
+          Sent(stream.get(), stream->version);
+          return true;
         },
-        [this](bool) { internals_->liveClients.Give(); });
+        [this, stream](bool) {
+          Sent(stream.get(), std::nullopt);
+          internals_->liveClients.Give();
+        });
   });
   server.Post("/stop", [this](const httplib::Request&, httplib::Response& response) {
     status_.SetStopping();

@@ -4,21 +4,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "web/web_address.h"
 #include "web/web_status.h"
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace quillet::web {
 
 struct WebSettings {
   WebAddress address;
-  std::string token;              // empty: none asked for (loopback)
+  // The proof that a browser is the person's: in the address the program
+  // prints, then kept in a cookie. Off loopback every request needs it; on
+  // loopback only what signs in (a sign-in QR code) does. Empty: nobody has it.
+  std::string token;
   std::string certFile, keyFile;  // both set: HTTPS
 };
 
@@ -49,13 +53,22 @@ class WebServer {
 
  private:
   void Route();
+  void AcceptLoop();
+  void TurnAway(int fd) const;
+  // A live page was sent `version`; nothing: it has gone.
+  void Sent(const void* stream, std::optional<std::uint64_t> version);
+  // Closes the connection that has waited longest for its request; false when none waits.
+  bool CloseLongestWaiting();
+  // The request of this thread's connection has come.
+  void RequestRead();
+  void ServeConnection(int fd, std::string peer, std::string ip, int remotePort);
+  // The request carries the token, in its query or its cookie.
+  bool Proven(const httplib::Request& request) const;
 
   WebSettings settings_;
   WebStatus& status_;
   WebActions actions_;
   std::string formValue_;  // the anti-forgery value the page sends back with each change
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
   int port_ = 0;
   struct Internals;
   std::unique_ptr<Internals> internals_;

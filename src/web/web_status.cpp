@@ -178,6 +178,14 @@ void WebStatus::SetStopping() {
   Changed();
 }
 
+void WebStatus::SetEnded(int exitCode) {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = exitCode;
+  }
+  Changed();
+}
+
 void WebStatus::SetWaitlist(std::size_t wishIndex, WaitlistPlace place) {
   {
     std::lock_guard lock(mutex_);
@@ -254,6 +262,16 @@ std::string WebStatus::SnapshotJson(std::uint64_t linesSeen, std::uint64_t* last
   std::lock_guard lock(mutex_);
   json += ",\"lapsed\":" + std::string(lapsed_ && !status.signedIn ? "true" : "false");
   json += ",\"stopping\":" + std::string(stopping_ ? "true" : "false");
+  if (ended_) {
+    // A stop asked on the page is told as the page's.
+    const char* outcome = *ended_ == 0   ? "booked"
+                          : *ended_ == 3 ? (stopping_ ? "stopped_on_page" : "stopped")
+                          : *ended_ == 4 ? "manual_check"
+                                         : "not_booked";
+    json += ",\"ended\":{\"outcome\":\"" + std::string(outcome) + "\",\"exitCode\":" + std::to_string(*ended_) + "}";
+  } else {
+    json += ",\"ended\":null";
+  }
   if (clock_) {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
@@ -272,8 +290,8 @@ std::string WebStatus::SnapshotJson(std::uint64_t linesSeen, std::uint64_t* last
       json += ",\"signIn\":{\"kind\":\"captcha\",\"id\":" + std::to_string(signIn_.id) + "}";
       break;
     case PendingSignIn::Kind::kQr:
-      json += ",\"signIn\":{\"kind\":\"qr\",\"id\":" + std::to_string(signIn_.id) +
-              ",\"content\":" + JsonStringFromUtf8(signIn_.qrContent) + "}";
+      // Its content signs in: the page asks for it at /qr with the token.
+      json += ",\"signIn\":{\"kind\":\"qr\",\"id\":" + std::to_string(signIn_.id) + "}";
       break;
   }
   json += ",\"lines\":[";

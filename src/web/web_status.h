@@ -46,6 +46,7 @@ struct StatusSources {
 class WebStatus : public SessionObserver {
  public:
   static constexpr std::size_t kKeptLines = 200;
+  static constexpr std::size_t kKeptLineBytes = 256 * 1024;
 
   explicit WebStatus(StatusSources sources);
 
@@ -71,6 +72,9 @@ class WebStatus : public SessionObserver {
   void ShowQrCode(const std::string& content);
   void ClearSignIn();
   void SetStopping();
+  // The run has ended with quillet-grab's exit code: 0 every wish booked,
+  // 3 stopped, 4 an order to check by hand, else without a booking.
+  void SetEnded(int exitCode);
   void SetWaitlist(std::size_t wishIndex, WaitlistPlace place);
   // When a booked order must be paid by, once the service has said
   // ("yyyy-MM-dd hh:mm:ss", program text).
@@ -98,7 +102,8 @@ class WebStatus : public SessionObserver {
   bool shutDown_ = false;
   bool lapsed_ = false;
   bool stopping_ = false;
-  EventLines lines_{kKeptLines};
+  std::optional<int> ended_;  // the exit code
+  EventLines lines_{kKeptLines, kKeptLineBytes};
   std::optional<ServiceClockNote> clock_;
   PendingSignIn signIn_;
   std::vector<std::optional<WaitlistPlace>> waitlist_;  // by wish index

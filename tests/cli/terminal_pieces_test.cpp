@@ -264,6 +264,28 @@ TEST(EventOutput, BookedSeatsAreWordedInTheLinesLanguage) {
       << "JSON keeps the service's text";
 }
 
+// The page's lines are in the page's language whatever the locale's, and
+// carry nothing that signs in: a QR code's content stays on the terminal.
+TEST(EventOutput, ThePagesLinesAreInItsLanguageWithoutTheQrCode) {
+  std::ostringstream text;
+  EventOutput output(text, EventOutput::Format::kText, false);
+  std::vector<std::string> page;
+  output.SetLineTee([&page](const std::string& line) { page.push_back(line); }, "zh_CN");
+  output.Write(BookedEvent{Order(), "E417681649"});
+  output.Write(StoppedEvent{SignalName(kPageStop)});
+  output.Write(QrCodeEvent{"1", "https://kyfw.example/qr?uuid=secret", ""});
+  output.Write(SessionLapsedEvent{"https://kyfw.example/qr?uuid=secret2", ""});
+  EXPECT_NE(text.str().find("BOOKED "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("stopped: the page's stop button"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("uuid=secret2"), std::string::npos) << text.str();
+  ASSERT_EQ(page.size(), 3u);
+  EXPECT_NE(page[0].find("已订到"), std::string::npos) << page[0];
+  EXPECT_NE(page[0].find("E417681649"), std::string::npos) << page[0];
+  EXPECT_EQ(page[1], "已停止：页面上的停止按钮");
+  EXPECT_EQ(page[2].find("uuid="), std::string::npos) << page[2];
+  EXPECT_EQ(page[2].find("session lapsed"), std::string::npos) << page[2];
+}
+
 // A fleet member that goes on with the stored sign-in says so; a sign-in of
 // its own says that.
 TEST(EventOutput, ASignInSaysWhetherItWasOneOrTheFleetsStoredOne) {

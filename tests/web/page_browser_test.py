@@ -253,12 +253,19 @@ class WatchingAndStopping(PageTest):
         self.assertLess(seen_at - booked_line, 1.0)
         self.assertIn("已订到", self.page_text(browser, "#wish-1"))
         self.assertIn(order_id, self.page_text(browser, "#wish-1"))
+        # An order id and a date are never broken across lines, even on a phone.
+        kept = browser.execute_script(
+            "return [...document.querySelectorAll('#bookings .keep, #wish-1 .keep')]"
+            ".map((e) => [e.textContent, getComputedStyle(e).whiteSpace]);")
+        self.assertIn([order_id, "nowrap"], kept)
+        self.assertIn([self.dates[0], "nowrap"], kept)
         # The other wish goes on.
         before = self.attempts(browser, 2)
         self.assertTrue(wait_for(lambda: (self.attempts(browser, 2) or 0) > before, 10))
 
-    def test_the_stop_button_asks_once_then_ends_the_run_with_exit_3(self):
-        grab = self.start_grab()
+    def test_the_stop_button_asks_once_then_ends_the_run_with_exit_3_and_the_page_says_so(self):
+        # The program speaks English here; the Chinese page's lines stay Chinese.
+        grab = self.start_grab(env={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "LANGUAGE": ""})
         browser = self.open_browser()
         WebDriverWait(browser, 10).until(lambda b: self.attempts(b, 1))
         browser.find_element(By.ID, "stop").click()
@@ -271,9 +278,19 @@ class WatchingAndStopping(PageTest):
         # Another page asking as well is the same stop, not a second Ctrl+C.
         form = browser.find_element(By.CSS_SELECTOR, 'meta[name="quillet-form"]').get_attribute("content")
         http(self.page + "stop", data=b"", headers={"X-Quillet-Form": form})
+        # The page sees the run's end before its server goes: no reconnecting, no live button.
+        WebDriverWait(browser, 20).until(lambda b: "抢票已结束" in self.page_text(b, "#link"))
+        self.assertIn("已在页面上停止", self.page_text(browser, "#link"))
+        self.assertFalse(browser.find_element(By.ID, "stop").is_enabled())
+        self.assertEqual(self.page_text(browser, "#stop"), "已结束")
+        self.assertIn("已停止：页面上的停止按钮", self.page_text(browser, "#lines"))
         self.assertEqual(grab.wait(20), 3, grab.stderr_text())
         self.assertNotIn("ended by a second signal", grab.stderr_text())
-        self.assertTrue(grab.first_line_with("stopped"))
+        self.assertTrue(grab.first_line_with("stopped: the page's stop button"))
+        self.assertFalse(grab.first_line_with("SIGINT"))
+        self.assertFalse(wait_for(lambda: "重连" in self.page_text(browser, "#link")
+                                  or "断开" in self.page_text(browser, "#link"), 2))
+        self.assertIn("抢票已结束", self.page_text(browser, "#link"))
 
     def test_a_page_that_reconnects_gets_the_whole_state_again(self):
         grab = self.start_grab()
@@ -320,12 +337,20 @@ class SigningInByQrCode(PageTest):
         with open(self.plan, "w", encoding="utf-8") as plan:
             plan.write('sign_in = "qr"\n' + text)
         grab = self.start_grab()
-        browser = self.open_browser(360)
+        address = grab.page_address()
+        self.assertIn("?token=", address or "", grab.stderr_text())
+        # A page opened without the printed address's token is not given the code.
+        stranger = self.open_browser(360)
+        WebDriverWait(stranger, 20).until(lambda b: b.find_element(By.ID, "qr").is_displayed())
+        WebDriverWait(stranger, 10).until(lambda b: "打印的地址" in self.page_text(b, "#qr-note"))
+        self.assertEqual(self.page_text(stranger, "#qr-content"), "")
+        self.assertNotIn("uuid=", http(self.page + "status")[1])
+        browser = self.open_browser(360, address)
         WebDriverWait(browser, 20).until(lambda b: b.find_element(By.ID, "qr").is_displayed())
         WebDriverWait(browser, 10).until(
             lambda b: b.execute_script("const i = document.getElementById('qr-picture');"
                                        "return i.complete && i.naturalWidth > 0"))
-        content = self.page_text(browser, "#qr-content")
+        content = WebDriverWait(browser, 10).until(lambda b: self.page_text(b, "#qr-content"))
         self.assertIn("uuid=", content)
         uuid = content.split("uuid=", 1)[1]
         status, body = http(self.sim.base + "/sim/qr/scan",

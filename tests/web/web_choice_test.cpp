@@ -95,7 +95,8 @@ TEST(WebOptions, ThePlansWebTableNamesAnAddressAndFilesBesideThePlan) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(WebOptions, OffLoopbackThePageNeedsTlsOrAnExplicitInsecureAndHasAToken) {
+// On loopback too there is a token: it guards the sign-in QR code there.
+TEST(WebOptions, OffLoopbackThePageNeedsTlsOrAnExplicitInsecureAndEveryPageHasAToken) {
   struct Case {
     std::vector<std::string> args;
     const char* planListen;
@@ -107,8 +108,9 @@ TEST(WebOptions, OffLoopbackThePageNeedsTlsOrAnExplicitInsecureAndHasAToken) {
   };
   const Case cases[] = {
       {{"p.toml"}, "", nullptr, false, false, false, false},
-      {{"--web", "8765", "p.toml"}, "", nullptr, true, false, false, false},
-      {{"p.toml"}, "127.0.0.1:8765", nullptr, true, false, false, false},
+      {{"--web", "8765", "p.toml"}, "", nullptr, true, false, true, false},
+      {{"p.toml"}, "127.0.0.1:8765", nullptr, true, false, true, false},
+      {{"--web", "8765", "p.toml"}, "", "bad token", false, true, false, false},
       {{"--web", "0.0.0.0:8765", "p.toml"}, "", nullptr, false, true, false, false},
       {{"--web", "0.0.0.0:8765", "--web-insecure", "p.toml"}, "", nullptr, true, false, true, true},
       {{"--web", "0.0.0.0:8765", "--web-cert", "c", "--web-key", "k", "p.toml"}, "", nullptr, true, false, true, false},

@@ -7,6 +7,7 @@
 
 #include "util/codepage.h"
 #include "web/client_slots.h"
+#include "web/event_lines.h"
 #include "web/page_assets.h"
 #include "web/request_checks.h"
 #include "web/web_address.h"
@@ -100,18 +101,53 @@ TEST(RequestChecks, CookiesHostsAndCaptchaCells) {
   EXPECT_EQ(CookieValue("", "quillet_token"), std::nullopt);
 
   const WebAddress loopback = *ParseWebAddress("127.0.0.1:8765");
+  const WebAddress otherLoopback = *ParseWebAddress("127.8.9.10:8765");
+  const WebAddress web80 = *ParseWebAddress("127.0.0.1:80");
+  const WebAddress web443 = *ParseWebAddress("localhost:443");
+  const WebAddress v6 = *ParseWebAddress("[::1]:8765");
   const WebAddress everywhere = *ParseWebAddress("0.0.0.0:8765");
   struct HostCase {
     const char* host;
     const WebAddress* address;
+    bool tls;
     bool ok;
   };
   const HostCase hosts[] = {
-      {"127.0.0.1:8765", &loopback, true},     {"localhost:8765", &loopback, true},  {"[::1]:8765", &loopback, true},
-      {"evil.example:8765", &loopback, false}, {"127.0.0.1:9999", &loopback, false}, {"", &loopback, false},
-      {"server.lan:8765", &everywhere, true},
+      {"127.0.0.1:8765", &loopback, false, true},
+      {"localhost:8765", &loopback, false, true},
+      {"LocalHost:8765", &loopback, false, true},
+      {"[::1]:8765", &loopback, false, true},
+      {"127.8.9.10:8765", &otherLoopback, false, true},
+      {"127.0.0.1:8765", &otherLoopback, false, true},
+      {"[::1]:8765", &v6, false, true},
+      {"127.0.0.1", &web80, false, true},
+      {"127.0.0.1:80", &web80, false, true},
+      {"localhost", &web443, true, true},
+      {"[::1]", &web443, true, true},
+      {"server.lan:8765", &everywhere, false, true},
+      // DNS rebinding: another site's name that resolves to this machine.
+      {"127.0.0.1.rebind.evil.example:8765", &loopback, false, false},
+      {"127.0.0.1.nip.io:8765", &loopback, false, false},
+      {"evil.example:8765", &loopback, false, false},
+      {"localhost.evil.example:8765", &loopback, false, false},
+      {"127.1.2.3:8765", &loopback, false, false},
+      {"127.0.0.1:9999", &loopback, false, false},
+      {"127.0.0.1", &loopback, false, false},
+      {"127.0.0.1:", &loopback, false, false},
+      {"127.0.0.1:08765", &loopback, false, false},
+      {"127.0.0.1:8765:8765", &loopback, false, false},
+      {"[::1]x:8765", &loopback, false, false},
+      {"[::1:8765", &loopback, false, false},
+      {"", &loopback, false, false},
+      {":8765", &loopback, false, false},
+      {"127.0.0.1", &web80, true, false},
+      {"localhost", &web443, false, false},
+      {"server.lan:1", &everywhere, false, false},
   };
-  for (const HostCase& c : hosts) EXPECT_EQ(HostAcceptable(c.host, *c.address, 8765), c.ok) << c.host;
+  for (const HostCase& c : hosts) {
+    EXPECT_EQ(HostAcceptable(c.host, *c.address, c.address->port, c.tls), c.ok)
+        << c.host << " for " << c.address->host << ":" << c.address->port;
+  }
 
   for (const char* good : {"2,7", "2 7", "2, 7", "1,2,3,4,5,6,7,8", "8"}) EXPECT_TRUE(CaptchaCellsText(good)) << good;
   for (const char* bad : {"", ",", "0", "9", "2,2", "27", "2;7", "2,7\n", "a"}) {
@@ -222,6 +258,28 @@ TEST(WebStatus, KeepsTheLast200LinesAndSendsOnlyNewOnes) {
   EXPECT_NE(next.find("line 251\""), std::string::npos);
 }
 
+// Huge lines repeated keep the snapshot within the lines' byte budget: the
+// oldest go first, and a single huge line is cut on a character's boundary.
+TEST(WebStatus, HugeLinesKeepTheSnapshotWithinItsByteBudget) {
+  WebStatus web(FixedSources({}, {}, system_clock::now()));
+  std::string huge;
+  while (huge.size() < 1024 * 1024) huge += "网络繁忙";
+  for (int i = 0; i < 20; ++i) web.AddLine(std::to_string(i) + " " + huge);
+  web.AddLine("the last line");
+  const std::string json = web.SnapshotJson();
+  EXPECT_LT(json.size(), WebStatus::kKeptLineBytes + 4096);
+  EXPECT_NE(json.find("the last line"), std::string::npos);
+  EXPECT_NE(json.find("网络繁忙…\""), std::string::npos) << "cut whole, with an ellipsis";
+
+  EventLines lines(200, 100);
+  for (int i = 0; i < 10; ++i) lines.Add(std::string(20, 'a' + i));
+  EXPECT_LE(lines.Bytes(), 100u);
+  const std::vector<NumberedLine> kept = lines.After(0);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back().number, 10u);
+  EXPECT_EQ(kept.front().number, 10u - kept.size() + 1);
+}
+
 TEST(WebStatus, AWaitEndsWithAChangeOrAShutdown) {
   WebStatus web(FixedSources({}, {}, system_clock::now()));
   const std::uint64_t seen = web.Version();
@@ -246,8 +304,12 @@ TEST(WebStatus, ASignInShowsItsPictureOrCodeUntilSignedIn) {
   const std::uint64_t first = shown.id;
   web.ShowCaptcha("JPEG2");
   EXPECT_GT(web.SignIn().id, first);
-  web.ShowQrCode("https://example.invalid/qr");
-  EXPECT_NE(web.SnapshotJson().find("\"kind\":\"qr\""), std::string::npos);
+  web.ShowQrCode("https://example.invalid/qr?uuid=secret-code");
+  EXPECT_EQ(web.SignIn().qrContent, "https://example.invalid/qr?uuid=secret-code");
+  // What signs in is never in the snapshot, which /status and the event stream carry.
+  const std::string json = web.SnapshotJson();
+  EXPECT_NE(json.find("\"kind\":\"qr\""), std::string::npos);
+  EXPECT_EQ(json.find("secret-code"), std::string::npos) << json;
   web.OnSignedIn();
   EXPECT_EQ(web.SignIn().kind, PendingSignIn::Kind::kNone);
 }

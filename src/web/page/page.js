@@ -5,7 +5,10 @@
   const form = document.querySelector('meta[name="quillet-form"]').content;
   const $ = (id) => document.getElementById(id);
   const OUTCOMES = { waiting: '未开始', running: '抢票中', booked: '已订到', manual_check: '需人工核对', stopped: '已停止' };
+  const ENDINGS = { booked: '全部订到', stopped: '已停止', stopped_on_page: '已在页面上停止', manual_check: '有订单需人工核对', not_booked: '未订到车票' };
   const MAX_LINES = 200;
+  let ended = false;
+  let source = null;
   let marked = new Set();
   let captchaId = 0;
   let qrId = 0;
@@ -16,12 +19,19 @@
     if (text !== undefined) e.textContent = text;
     return e;
   }
+  // `value`: a text, or a list of texts and nodes.
   function row(dl, term, value) {
-    dl.append(el('dt', '', term), el('dd', '', value));
-    return dl.lastChild;
+    const dd = el('dd');
+    if (Array.isArray(value)) dd.append(...value); else dd.textContent = value;
+    dl.append(el('dt', '', term), dd);
+    return dd;
   }
-  function orderText(o) {
-    return o.date + ' ' + o.train + ' ' + o.seat + ' · ' + o.passengers.join('、');
+  // An order id, a date or a train, never broken across lines.
+  function keep(text) {
+    return el('span', 'keep', text);
+  }
+  function orderParts(o) {
+    return [keep(o.date), ' ', keep(o.train), ' ' + o.seat + ' · ' + o.passengers.join('、')];
   }
 
   function showWishes(wishes) {
@@ -35,7 +45,7 @@
       h.append(el('span', '', '任务 ' + w.wish), el('span', 'badge' + (w.outcome === 'booked' ? ' ok' : w.outcome === 'manual_check' ? ' bad' : ''), OUTCOMES[w.outcome] || w.outcome));
       const dl = el('dl');
       row(dl, '乘客', w.passengers.join('、'));
-      row(dl, '日期', w.dates.join('、'));
+      row(dl, '日期', w.dates.flatMap((d, i) => (i ? ['、', keep(d)] : [keep(d)])));
       row(dl, '车次', w.trains.length ? w.trains.join('、') : '全部');
       row(dl, '席别', w.classes.join('、'));
       row(dl, '尝试次数', String(w.attempts)).className = 'attempts';
@@ -47,9 +57,9 @@
       if (w.seen) row(dl, '余票', w.seen.map((c) => c.class + ' ' + (c.tickets ? c.tickets + '（' + c.train + ' ' + c.date + '）' : '—')).join('、'));
       if (w.saleAt) row(dl, '下次查询', '等待 ' + w.saleAt + ' 开售');
       else if (w.nextQueryAt) row(dl, '下次查询', w.nextQueryAt);
-      if (w.waitlist) row(dl, '候补订单', (w.waitlist.id || '') + ' ' + ({waiting: '排队中', refused: '未能候补', cancelled: '已取消', expired: '已过期'}[w.waitlist.state] || w.waitlist.state));
+      if (w.waitlist) row(dl, '候补订单', [keep(w.waitlist.id || ''), ' ' + ({waiting: '排队中', refused: '未能候补', cancelled: '已取消', expired: '已过期'}[w.waitlist.state] || w.waitlist.state)]);
       if (w.lastRefusal && !w.ending) row(dl, '上次下单', w.lastRefusal.at + ' ' + w.lastRefusal.message);
-      if (w.ending) row(dl, '结果', orderText(w.ending) + (w.ending.orderId ? ' 订单号 ' + w.ending.orderId : '') + ' ' + w.ending.message);
+      if (w.ending) row(dl, '结果', [...orderParts(w.ending), ...(w.ending.orderId ? [' 订单号 ', keep(w.ending.orderId)] : []), ' ' + w.ending.message]);
       card.append(h, dl);
       box.append(card);
     }
@@ -62,7 +72,13 @@
     for (const b of bookings) {
       const card = el('div', 'card booking');
       const dl = el('dl');
-      card.append(el('b', '', '订单号 ' + (b.orderId || '（未给出）')), el('div', '', orderText(b)), el('div', 'note', '任务 ' + b.wish + ' · ' + b.at + (b.payBy ? ' · 请于 ' + b.payBy + ' 前支付' : '')));
+      const id = el('b', '', '订单号 ');
+      id.append(keep(b.orderId || '（未给出）'));
+      const line = el('div');
+      line.append(...orderParts(b));
+      const note = el('div', 'note', '任务 ' + b.wish + ' · ' + b.at);
+      if (b.payBy) note.append(' · 请于 ', keep(b.payBy), ' 前支付');
+      card.append(id, line, note);
       card.append(dl);
       box.append(card);
     }
@@ -116,9 +132,26 @@
       showCells();
     }
     if (s.signIn.kind === 'qr' && s.signIn.id !== qrId) {
-      qrId = s.signIn.id;
-      $('qr-picture').src = '/qr.svg?id=' + qrId;
-      $('qr-content').textContent = s.signIn.content;
+      // The code signs in: only the browser that opened the printed address
+      // (its cookie holds the token) is given it.
+      const id = s.signIn.id;
+      qrId = id;
+      fetch('/qr?id=' + id, { credentials: 'same-origin' }).then((r) => {
+        if (qrId !== id) return null;
+        if (r.status === 403) {
+          $('qr-picture').hidden = true;
+          $('qr-content').textContent = '';
+          $('qr-note').textContent = '二维码只显示在用 quillet-grab 打印的地址（带 token）打开的页面上。';
+          return null;
+        }
+        return r.ok ? r.json() : null;
+      }).then((qr) => {
+        if (!qr || qrId !== id) return;
+        $('qr-picture').hidden = false;
+        $('qr-picture').src = '/qr.svg?id=' + id;
+        $('qr-content').textContent = qr.content;
+        $('qr-note').textContent = '请用铁路 12306 手机应用扫描二维码并确认登录。';
+      }, () => {});
     }
   }
 
@@ -140,7 +173,15 @@
     showBookings(s.bookings);
     showLines(s.lines, whole);
     showSignIn(s);
-    if (s.stopping) {
+    if (s.ended) {
+      // The run is over: the program closes the page's server next.
+      ended = true;
+      if (source) source.close();
+      $('link').textContent = '抢票已结束：' + (ENDINGS[s.ended.outcome] || s.ended.outcome);
+      $('link').className = 'note ended ' + s.ended.outcome;
+      $('stop').disabled = true;
+      $('stop').textContent = '已结束';
+    } else if (s.stopping) {
       $('stop').disabled = true;
       $('stop').textContent = '正在停止';
     }
@@ -166,11 +207,13 @@
   });
 
   function connect() {
-    const source = new EventSource('/events');
-    source.addEventListener('open', () => { $('link').textContent = '实时更新中'; });
+    if (ended) return;
+    source = new EventSource('/events');
+    source.addEventListener('open', () => { if (!ended) $('link').textContent = '实时更新中'; });
     source.addEventListener('snapshot', (e) => show(JSON.parse(e.data), true));
     source.addEventListener('change', (e) => show(JSON.parse(e.data), false));
     source.addEventListener('error', () => {
+      if (ended) return;
       if (source.readyState === EventSource.CLOSED) {
         // Refused (too many pages, or the run has ended): try again later.
         $('link').textContent = '连接已断开，稍后重试…';
