@@ -371,6 +371,8 @@ AnswerVerdict ReadConfirmSingleForQueue(std::string_view answer) {
 
 std::string ReadOrderWaitTime(std::string_view answer) { return TextBetween(answer, "orderId\":\"", kQuote); }
 
+bool IsOrderWaitTimeAnswer(std::string_view answer) { return answer.find("\"waitTime\":") != std::string_view::npos; }
+
 AnswerVerdict ReadResultOrderForDcQueue(std::string_view answer) {
   return AcceptedOrReason(answer, "submitStatus\":true", kMessagesMarker);
 }

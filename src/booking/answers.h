@@ -139,6 +139,8 @@ AnswerVerdict ReadGetQueueCount(std::string_view answer);
 AnswerVerdict ReadConfirmSingleForQueue(std::string_view answer);
 // The order id, or empty while the service has none (also for a null id).
 std::string ReadOrderWaitTime(std::string_view answer);
+// Whether the answer is the service's own wait-time answer (with or without an id).
+bool IsOrderWaitTimeAnswer(std::string_view answer);
 AnswerVerdict ReadResultOrderForDcQueue(std::string_view answer);
 
 }  // namespace quillet

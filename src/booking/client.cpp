@@ -645,6 +645,7 @@ OrderIdResult BookingClient::QueryOrderWaitTime(const std::string& tourFlag, con
   auto result =
       WithValues<OrderIdResult>(Judged(answer.outcome, stop, std::move(verdict), known ? texts::Success() : ""));
   result.orderId = std::move(orderId);
+  result.stillQueued = !known && IsOrderWaitTimeAnswer(answer.text);
   return result;
 }
 

@@ -78,7 +78,8 @@ struct QrStateResult : ServiceResult {
   QrCodeState state = QrCodeState::kUnknown;  // read when Done(); `message` holds the service's words
 };
 struct OrderIdResult : ServiceResult {
-  std::string orderId;  // empty (and the kind kNoValidAnswer) while the service has none
+  std::string orderId;       // empty (and the kind kNoValidAnswer) while the service has none
+  bool stillQueued = false;  // the service answered in its own form that the order has no id yet
 };
 struct OrderSeatsResult : ServiceResult {
   std::vector<BookedSeat> seats;  // the order's tickets; Done() only when the answer lists the order

@@ -139,6 +139,11 @@ std::string EventLine(const Event& event) {
                    quillet::Format(_("order refused, %s: %s"), OrderText(e.order), Utf8FromGbk(e.reason));
           },
           [](const ManualCheckEvent& e) {
+            if (!e.orderId.empty()) {
+              return WishPrefix(e.order.wish) + quillet::Format(_("CHECK BY HAND, %s, order %s: %s"),
+                                                                OrderText(e.order), Utf8FromGbk(e.orderId),
+                                                                Utf8FromGbk(e.reason));
+            }
             return WishPrefix(e.order.wish) +
                    quillet::Format(_("CHECK BY HAND, %s: %s"), OrderText(e.order), Utf8FromGbk(e.reason));
           },
@@ -231,7 +236,8 @@ std::string GrabEventJson(const Event& event) {
             return OrderJson("order_refused", e.order) + ",\"reason\":" + JsonString(e.reason) + "}";
           },
           [](const ManualCheckEvent& e) {
-            return OrderJson("manual_check", e.order) + ",\"reason\":" + JsonString(e.reason) + "}";
+            return OrderJson("manual_check", e.order) + ",\"reason\":" + JsonString(e.reason) +
+                   ",\"order_id\":" + (e.orderId.empty() ? std::string("null") : JsonString(e.orderId)) + "}";
           },
           [](const BookedEvent& e) {
             return OrderJson("booked", e.order) +

@@ -42,6 +42,7 @@ struct OrderRefusedEvent {
 struct ManualCheckEvent {
   EventOrder order;
   std::string reason;
+  std::string orderId;  // the order to look at, when the service named it
 };
 struct BookedEvent {
   EventOrder order;

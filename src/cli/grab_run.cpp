@@ -79,7 +79,7 @@ void GrabRun::OnWaitlistFilled(const OrderReport& order) {
 }
 
 void GrabRun::OnOrderNeedsManualCheck(const OrderReport& order) {
-  output_.Write(ManualCheckEvent{OrderOf(order), order.message});
+  output_.Write(ManualCheckEvent{OrderOf(order), order.message, order.orderId});
   {
     std::lock_guard lock(mutex_);
     manual_.insert(order.wishIndex);

@@ -399,6 +399,7 @@ int PrepareGrabbing(RunContext& context, AccountRun& account,
     report.sharedBy = [pacer](std::size_t members) { pacer->ShareBudget(members); };
     account.member =
         std::make_unique<quillet::fleet::FleetMember>(session, context.fleet, std::move(settings), std::move(report));
+    waitlist.ShareTheAccount();
     // A waitlist fill is the wish's booking for the whole fleet, written down before it is told.
     waitlist.SetFillRecorder(
         [store = context.fleet, member = context.memberId, name = plan.account](const quillet::OrderReport& order) {

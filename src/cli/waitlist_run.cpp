@@ -44,6 +44,10 @@ void WaitlistRun::Prepare(BookingClient& client, const Plan& plan, std::vector<O
   }
 }
 
+void WaitlistRun::ShareTheAccount() {
+  if (keeper_) keeper_->LookForAnOrderPlacedElsewhere();
+}
+
 void WaitlistRun::Start() {
   if (keeper_) keeper_->Start();
 }

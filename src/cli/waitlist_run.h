@@ -43,6 +43,9 @@ class WaitlistRun : public WaitlistEvents {
   // first (a fleet records it as the wish's booking).
   using FillRecorder = std::function<void(const OrderReport& order)>;
   void SetFillRecorder(FillRecorder recorder) { fillRecorder_ = std::move(recorder); }
+  // The account is shared with other processes (a fleet): its waiting order
+  // may have been placed by another, and is taken up rather than placed again.
+  void ShareTheAccount();
 
   void OnWaitlisted(const WaitlistPlaced& placed) override;
   void OnWaitlistRefused(std::size_t wishIndex, const std::string& reason) override;

@@ -177,8 +177,16 @@ OrderOutcome RunSteps(BookingClient& client, GrabTask& task, const OrderChainSet
   // service naming that order again, not this one's outcome.
   task.orderId.clear();
   for (int poll = 0; poll < kOrderIdPolls; ++poll) {
-    std::string orderId = client.QueryOrderWaitTime(kTourFlag, task.repeatSubmitToken, closing).orderId;
+    // A poll whose answer was lost or garbled is asked again at once: it
+    // says nothing about the order, and three of them in a row would turn
+    // an order the service holds into a manual check without its id.
+    OrderIdResult polled = client.QueryOrderWaitTime(kTourFlag, task.repeatSubmitToken, closing);
+    for (int tries = 1; tries < kOrderResultTries && polled.orderId.empty() && !polled.stillQueued; ++tries) {
+      if (closing.stop_requested() || !WaitUnlessStopped(closing, settings.resultRetryWait)) return Abandoned();
+      polled = client.QueryOrderWaitTime(kTourFlag, task.repeatSubmitToken, closing);
+    }
     if (closing.stop_requested()) return Abandoned();
+    std::string orderId = std::move(polled.orderId);
     if (!orderId.empty() && (gate == nullptr || !gate->KnowsOrderId(orderId))) {
       task.orderId = std::move(orderId);
       break;

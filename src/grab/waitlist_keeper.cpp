@@ -415,6 +415,12 @@ void WaitlistKeeper::Start() {
   impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
 }
 
+void WaitlistKeeper::LookForAnOrderPlacedElsewhere() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->maybePlaced = true;
+  impl_->lastPlaced.wishIndex = impl_->wish.wishIndex;
+}
+
 void WaitlistKeeper::GrabBooked() { impl_->GrabBooked(); }
 
 SubmitPermit WaitlistKeeper::BeforeSubmit(const std::stop_token& stop) { return impl_->BeforeSubmit(stop); }

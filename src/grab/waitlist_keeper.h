@@ -72,6 +72,10 @@ class WaitlistKeeper : public SubmitGuard {
   std::stop_token FilledToken() const;
   std::size_t WishIndex() const;
   void Start();
+  // Another process may have placed the account's waiting order (a fleet's
+  // earlier holder): before placing one, the keeper asks the service's queue
+  // and takes up an order it names. Called before Start.
+  void LookForAnOrderPlacedElsewhere();
   // Grabbing booked the wish: the keeper ends its look in progress, then
   // cancels the open order (OnWaitlistCancelled) before returning.
   void GrabBooked();

@@ -594,7 +594,7 @@ TEST_F(FleetGrabRunTest, AnOrderInDoubtEndsTheAccountsWishesOnEveryMember) {
   ASSERT_TRUE(WaitUntil([&] { return Contains(second.Err(), "queries and tells"); })) << second.Err();
 
   sim_.ArmFault("confirmSingleForQueue", "reset");
-  sim_.ArmFault("queryOrderWaitTime", "garbage", 3);
+  sim_.ArmFault("queryOrderWaitTime", "garbage", 9);
   Stock(DateOf(0), TrainOf(0), "O", 2);
   Stock(DateOf(1), TrainOf(2), "O", 2);
   EXPECT_EQ(first.Wait(), 4) << first.Err();
@@ -930,7 +930,7 @@ TEST_F(GrabRunTest, FirstChoiceInPreferenceOrderWins) {
 
 // The service books the order and the confirmation's answer is lost on the
 // way back: the run learns the order id from the polls and reports the
-// booking, or, when the polls are lost too, ends as a manual check. Never a
+// booking, or, when every try of every poll is lost too, ends as a manual check. Never a
 // loop: nothing is ordered after that confirmation.
 TEST_F(GrabRunTest, ALostConfirmationAnswerIsReportedWithinTheQueueWait) {
   const struct {
@@ -947,7 +947,7 @@ TEST_F(GrabRunTest, ALostConfirmationAnswerIsReportedWithinTheQueueWait) {
     sim_.Reset();
     Stock(dates_[0], trains_[0], "O", 2);
     ASSERT_TRUE(Contains(sim_.ArmFault("confirmSingleForQueue", c.mode), c.mode));
-    if (c.pollsLost) sim_.ArmFault("queryOrderWaitTime", "garbage", 3);
+    if (c.pollsLost) sim_.ArmFault("queryOrderWaitTime", "garbage", 9);
     GrabProcess grab({"--json", "--captcha-cells", WritePlan({{{dates_[0]}, {trains_[0]}}})}, "2 7\n");
     EXPECT_EQ(grab.Wait(), c.exitCode) << grab.Err();
     const std::string out = grab.Out();
@@ -982,7 +982,7 @@ TEST_F(GrabRunTest, AnotherWishOfTheAccountDoesNotOrderWhileAnOutcomeIsUnknown) 
   Stock(dates_[0], trains_[0], "O", 2);
   Stock(dates_[0], trains_[1], "O", 2);
   sim_.ArmFault("confirmSingleForQueue", "reset");
-  sim_.ArmFault("queryOrderWaitTime", "garbage", 3);
+  sim_.ArmFault("queryOrderWaitTime", "garbage", 9);
   GrabProcess grab({"--json", "--captcha-cells", WritePlan({{{dates_[0]}, {trains_[0]}}, {{dates_[0]}, {trains_[1]}}})},
                    "2 7\n");
   EXPECT_EQ(grab.Wait(), 4) << grab.Err();

@@ -99,8 +99,12 @@ TEST(GrabEventJson, OneObjectPerEvent) {
             "{\"event\":\"query_failed\",\"wish\":1,\"date\":\"2026-12-20\",\"reason\":\"系统繁忙\"}");
   EXPECT_NE(GrabEventJson(OrderRefusedEvent{Order(), G(u8"余票不足！")}).find("\"event\":\"order_refused\""),
             std::string::npos);
-  EXPECT_NE(GrabEventJson(ManualCheckEvent{Order(), "x"}).find("\"event\":\"manual_check\",\"wish\":2"),
+  EXPECT_NE(GrabEventJson(ManualCheckEvent{Order(), "x", ""}).find("\"event\":\"manual_check\",\"wish\":2"),
             std::string::npos);
+  // A check by hand names the order to look at whenever the service named it.
+  const std::string named = GrabEventJson(ManualCheckEvent{Order(), "x", "E1234567"});
+  EXPECT_EQ(named.substr(named.size() - 35), "\"reason\":\"x\",\"order_id\":\"E1234567\"}") << named;
+  EXPECT_NE(GrabEventJson(ManualCheckEvent{Order(), "x", ""}).find(",\"order_id\":null}"), std::string::npos);
   EXPECT_EQ(GrabEventJson(StoppedEvent{"SIGTERM"}), "{\"event\":\"stopped\",\"reason\":\"SIGTERM\"}");
   EXPECT_EQ(GrabEventJson(SessionLapsedEvent{}), "{\"event\":\"session_lapsed\"}");
   EXPECT_EQ(GrabEventJson(SignedInEvent{}), "{\"event\":\"signed_in\"}");

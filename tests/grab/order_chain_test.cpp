@@ -303,6 +303,28 @@ TEST_F(OrderChainTest, AGarbledOrderResultIsAskedAgainBeforeItBecomesAManualChec
   }
 }
 
+// A lost or garbled wait-time answer says nothing about the order: it is asked
+// again and does not use up one of the polls, so the service's queue (two
+// "no id yet" answers here) still hands over the id.
+TEST_F(OrderChainTest, AGarbledWaitTimeAnswerIsAskedAgainWithoutUsingUpAPoll) {
+  settings.resultRetryWait = 10ms;
+  settings.pollWait = 10ms;
+  std::atomic<int> asked{0};
+  const std::vector<std::string> answers = {"<html>502 Bad Gateway</html>",
+                                            kNoOrderId,
+                                            "\x9f}{",
+                                            "",
+                                            kNoOrderId,
+                                            R"({"data":{"queryOrderWaitTimeStatus":true,"orderId":"E123456789"}})"};
+  service.SetAnswer(kWaitTime, [&](const test::FakeService::Request&) {
+    return answers[std::min<std::size_t>(asked++, answers.size() - 1)];
+  });
+  const OrderOutcome outcome = RunOrderChain(client, task, settings);
+  EXPECT_EQ(outcome.kind, OrderOutcomeKind::kBooked) << outcome.message;
+  EXPECT_EQ(task.orderId, "E123456789");
+  EXPECT_EQ(service.RequestsTo(kWaitTime).size(), answers.size());
+}
+
 // Stopping: a result that is neither a success nor a manual-check case.
 void ExpectStoppedResult(const OrderOutcome& result) {
   EXPECT_EQ(result.kind, OrderOutcomeKind::kStopped);

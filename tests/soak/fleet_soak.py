@@ -19,8 +19,10 @@ After each round the sim's state is the truth:
   left waiting a waitlist order still waiting after a round that ended by itself
 Then the sim forgets its orders and the next round starts with a fleet of a
 new name. Exits 1 when any round had a double or an unreported order.
-Not part of ctest (it runs for minutes).
+Keeps every round's output and the sim's state in a folder it names. Not part of
+ctest (it runs for minutes).
 """
+import json
 import os
 import random
 import signal
@@ -138,7 +140,10 @@ def run_round(build, sim, redis_url, redis, number, dates, trains, workdir):
             member.kill()
             member.wait()
     outputs = [open(log, encoding="utf-8", errors="replace").read() for log in logs]
-    standing, doubles, unreported, waiting = judge(sim.get("/sim/state"), outputs, ended_by_itself)
+    state = sim.get("/sim/state")
+    with open(os.path.join(workdir, "round-%d-state.json" % number), "w") as kept:
+        json.dump({"state": state, "requests": sim.get("/sim/requests")}, kept, ensure_ascii=False, indent=1)
+    standing, doubles, unreported, waiting = judge(state, outputs, ended_by_itself)
     print("round %d: %s; %d releases, %d freezes; exit codes %s; %d orders standing%s%s%s" % (
         number, "ended by itself" if ended_by_itself else "stopped at the limit", disturbance.releases,
         disturbance.freezes, [m.returncode for m in members], len(standing),
@@ -175,16 +180,17 @@ def main():
         else:
             raise SystemExit("the sim's left-ticket answer could not be read")
         end = time.time() + seconds
-        with tempfile.TemporaryDirectory() as workdir:
-            while time.time() < end:
-                rounds += 1
-                failed_rounds += run_round(build, sim, redis_url, redis, rounds, dates, trains, workdir)
+        workdir = tempfile.mkdtemp(prefix="fleet-soak-")
+        while time.time() < end:
+            rounds += 1
+            failed_rounds += run_round(build, sim, redis_url, redis, rounds, dates, trains, workdir)
     finally:
         redis.send_signal(signal.SIGCONT)
         redis.terminate()
         redis.wait()
         sim.stop()
-    print("%d rounds, %d with a double or an unreported order" % (rounds, failed_rounds))
+    print("%d rounds, %d with a double or an unreported order; the members' output and the sim's state "
+          "of each round are in %s" % (rounds, failed_rounds, workdir))
     sys.exit(1 if failed_rounds else 0)
 
 
