@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,21 @@ namespace quillet::fleet {
 namespace {
 
 using test::FleetTest;
+
+// Member `id` of alice's fleet, alone in its share of the work.
+FleetMemberSettings AliceMember(const std::string& id) {
+  FleetMemberSettings settings;
+  settings.member = id;
+  settings.account = "alice";
+  settings.shareCount = 1;
+  return settings;
+}
+
+OrderWish WishOn(const std::string& date) {
+  OrderWish wish;
+  wish.dates = {date};
+  return wish;
+}
 
 TEST_F(FleetTest, TheOrderLockIsTakenOnceAmongContendersAndItsHolderRecordsTheOutcome) {
   constexpr int kMembers = 6;
@@ -89,12 +105,8 @@ TEST_F(FleetTest, ALockLeftByAMemberThatIsGoneIsTakenOverOrBecomesACaseForAPerso
   for (const LeftLock& c : cases) {
     SCOPED_TRACE(c.what);
     auto store = std::shared_ptr<FleetStore>(Store(test::QuickTimings(), "left" + std::to_string(++round)));
-    OrderWish wish;
-    wish.dates = {"2027-01-20"};
-    FleetMemberSettings settings;
-    settings.member = "m2";
-    settings.account = "alice";
-    settings.shareCount = 1;
+    const OrderWish wish = WishOn("2027-01-20");
+    FleetMemberSettings settings = AliceMember("m2");
     FleetWorkShare share(store, settings, {wish});
     share.SetHeld(true);
     const std::string name = DefaultWishName("alice", 0);
@@ -138,12 +150,8 @@ TEST_F(FleetTest, ALockLeftByAMemberThatIsGoneIsTakenOverOrBecomesACaseForAPerso
 // account's holder as Redis says it now, whatever the member remembers.
 TEST_F(FleetTest, AConfirmationGoesOnlyOnceWrittenDownAndOnlyFromTheHolder) {
   auto store = std::shared_ptr<FleetStore>(Store());
-  OrderWish wish;
-  wish.dates = {"2027-01-20"};
-  FleetMemberSettings settings;
-  settings.member = "m1";
-  settings.account = "alice";
-  settings.shareCount = 1;
+  const OrderWish wish = WishOn("2027-01-20");
+  FleetMemberSettings settings = AliceMember("m1");
   FleetWorkShare share(store, settings, {wish});
   const std::string name = DefaultWishName("alice", 0);
   ASSERT_EQ(store->TakeLease("alice", "m1").state, LeaseState::kHeld);
@@ -218,14 +226,9 @@ TEST_F(FleetTest, AConfirmingMarkIsWrittenOnlyByTheHolderOfLeaseAndLock) {
 TEST_F(FleetTest, AHolderThatWasFrozenPastItsLeaseNeitherConfirmsNorTouchesTheNewHoldersMark) {
   auto storeA = std::shared_ptr<FleetStore>(Store());
   auto storeB = std::shared_ptr<FleetStore>(Store());
-  OrderWish wish;
-  wish.dates = {"2027-01-20"};
-  FleetMemberSettings a;
-  a.member = "mA";
-  a.account = "alice";
-  a.shareCount = 1;
-  FleetMemberSettings b = a;
-  b.member = "mB";
+  const OrderWish wish = WishOn("2027-01-20");
+  const FleetMemberSettings a = AliceMember("mA");
+  const FleetMemberSettings b = AliceMember("mB");
   FleetWorkShare shareA(storeA, a, {wish});
   FleetWorkShare shareB(storeB, b, {wish});
   const std::string name = DefaultWishName("alice", 0);
@@ -259,14 +262,9 @@ TEST_F(FleetTest, AHolderThatWasFrozenPastItsLeaseNeitherConfirmsNorTouchesTheNe
 TEST_F(FleetTest, AnOrderInDoubtEndsTheAccountsWishesOnEveryMember) {
   auto storeA = std::shared_ptr<FleetStore>(Store());
   auto storeB = std::shared_ptr<FleetStore>(Store());
-  OrderWish wish;
-  wish.dates = {"2027-01-20"};
-  FleetMemberSettings a;
-  a.member = "mA";
-  a.account = "alice";
-  a.shareCount = 1;
-  FleetMemberSettings b = a;
-  b.member = "mB";
+  const OrderWish wish = WishOn("2027-01-20");
+  const FleetMemberSettings a = AliceMember("mA");
+  const FleetMemberSettings b = AliceMember("mB");
   FleetWorkShare shareA(storeA, a, {wish, wish});
   FleetWorkShare shareB(storeB, b, {wish, wish});
   ASSERT_EQ(storeA->TakeLease("alice", "mA").state, LeaseState::kHeld);
@@ -311,12 +309,8 @@ TEST_F(FleetTest, AWishBookedByAWaitlistFillIsNotOrderedAgainByTheNextHolder) {
   auto storeB = std::shared_ptr<FleetStore>(Store());
   const std::string name = DefaultWishName("alice", 0);
   ASSERT_TRUE(RecordOutcomeSoon(*storeA, name, WishOutcomeKind::kBooked, "EW1", "mA"));
-  OrderWish wish;
-  wish.dates = {"2027-01-20"};
-  FleetMemberSettings b;
-  b.member = "mB";
-  b.account = "alice";
-  b.shareCount = 1;
+  const OrderWish wish = WishOn("2027-01-20");
+  const FleetMemberSettings b = AliceMember("mB");
   FleetWorkShare shareB(storeB, b, {wish});
   ASSERT_EQ(storeB->TakeLease("alice", "mB").state, LeaseState::kHeld);
   shareB.SetHeld(true);
